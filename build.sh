@@ -1,0 +1,58 @@
+#!/bin/sh
+# Vantaro set-up and build on Debian 12.
+#   ./build.sh run       install what is missing, build everything, start the program
+#   ./build.sh test      install what is missing, build and run the unit tests
+#   ./build.sh sanitize  the unit tests built with AddressSanitizer and UBSan (used by CI)
+#   ./build.sh bench     build and run the benchmarks
+set -eu
+cd "$(dirname "$0")"
+mode="${1:-}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev"
+case "$mode" in
+  run|bench) packages="$packages libbenchmark-dev" ;;
+  test|sanitize) ;;
+  *) echo "usage: $0 run|test|sanitize|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing:$missing"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+fi
+
+configure() { # build-dir, extra cmake arguments...
+  dir="$1"; shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+  run)
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DVANTARO_BUILD_BENCH=ON
+    if [ -x build/release/app/vantaro ]; then
+      exec build/release/app/vantaro
+    fi
+    echo "The class library, tests and benchmarks are built; the desktop program is not there yet."
+    ;;
+  test)
+    configure build/release -DCMAKE_BUILD_TYPE=Release
+    ctest --test-dir build/release --output-on-failure -j "$jobs"
+    ;;
+  sanitize)
+    configure build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTARO_SANITIZE=ON
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+    ;;
+  bench)
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DVANTARO_BUILD_BENCH=ON
+    for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+esac

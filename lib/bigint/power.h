@@ -1,0 +1,197 @@
+#pragma once
+// Modular exponentiation on digit arrays: the right-to-left binary method and the sliding
+// window taken from the least significant end, over a modular multiplier that reduces every
+// product at once. Values live as n-cell arrays (n = the modulus's used length) in the
+// multiplier's own form; `toForm` and `fromForm` convert in and out.
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "bigint/cells.h"
+
+namespace quorvel::cells {
+
+// Montgomery multiplication for an odd modulus: a value x is held as x R mod m with
+// R = 2^(W n). The results equal those of plain products reduced by division.
+template <unsigned W>
+class MontgomeryMultiplier {
+    using D = Digits<W>;
+
+public:
+    // REQUIRES: m[n - 1] != 0 and m odd.
+    MontgomeryMultiplier(const cell_t* m, std::uint32_t n) : m_(m), n_(n), frame_(2 * std::size_t{n} + 2) {
+        cell_t inv = 1;  // m^-1 mod 2^64 by Newton's iteration, correct to 2^(2^k) bits after k steps
+        for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
+        mInv_ = (0 - inv) & D::mask;
+        t_ = frame_.data();
+    }
+    std::uint32_t size() const noexcept { return n_; }
+
+    // out := x R mod m for x of any length.
+    void toForm(cell_t* out, const cell_t* x, std::uint32_t lx) {
+        ScratchFrame f(std::size_t{lx} + n_);
+        zero(f.data(), n_);
+        copy(f.data() + n_, x, lx);
+        D::div(nullptr, out, f.data(), lx + n_, m_, n_);
+    }
+    void one(cell_t* out) {
+        const cell_t unit = 1;
+        toForm(out, &unit, 1);
+    }
+    void fromForm(cell_t* out, const cell_t* x) {
+        copy(t_, x, n_);
+        zero(t_ + n_, n_ + 1);
+        reduce(out);
+    }
+    // out := a b R^-1 mod m; out may be a or b.
+    void mul(cell_t* out, const cell_t* a, const cell_t* b) {
+        D::mul(t_, a, n_, b, n_);
+        t_[2 * n_] = 0;
+        reduce(out);
+    }
+
+private:
+    // out := t R^-1 mod m for t < m R in t_[0 .. 2n]. Row i adds u m 2^(W i) with u chosen to
+    // clear cell i; the rows accumulate without carries (at most 2n products below 2^(2W) per
+    // cell, which the spare bits absorb), and each cleared cell passes its carry up.
+    void reduce(cell_t* out) {
+        cell_t* t = t_;
+        cell_t c = 0;
+        for (std::uint32_t i = 0; i < n_; ++i) {
+            t[i] += c;
+            const cell_t u = ((t[i] & D::mask) * mInv_) & D::mask;
+            mulAddRow(t + i, u, m_, n_);
+            c = t[i] >> W;
+        }
+        t[n_] += c;
+        D::carry(t + n_, n_ + 1);
+        // The result is below 2m.
+        if (compare(t + n_, n_ + 1, m_, n_) >= 0) D::subFrom(t + n_, n_ + 1, m_, n_);
+        copy(out, t + n_, n_);
+    }
+
+    const cell_t* m_;
+    std::uint32_t n_;
+    cell_t mInv_;  // -m^-1 mod 2^W
+    ScratchFrame frame_;
+    cell_t* t_;
+};
+
+// Plain products reduced by division, with products cut to `limit` cells as in a number of
+// that capacity; a non-zero cell cut off sets the overflow flag.
+template <unsigned W>
+class DivisionMultiplier {
+    using D = Digits<W>;
+
+public:
+    DivisionMultiplier(const cell_t* m, std::uint32_t n, std::uint32_t limit, bool& overflow)
+        : m_(m), n_(n), limit_(limit), overflow_(overflow), frame_(2 * std::size_t{n}) {}
+    std::uint32_t size() const noexcept { return n_; }
+
+    void toForm(cell_t* out, const cell_t* x, std::uint32_t lx) { D::div(nullptr, out, x, lx, m_, n_); }
+    void one(cell_t* out) {
+        const cell_t unit = 1;
+        toForm(out, &unit, 1);
+    }
+    void fromForm(cell_t* out, const cell_t* x) { copy(out, x, n_); }
+    void mul(cell_t* out, const cell_t* a, const cell_t* b) {
+        cell_t* t = frame_.data();
+        D::mul(t, a, n_, b, n_);
+        std::uint32_t lt = 2 * n_;
+        if (lt > limit_) {
+            if (usedLength(t, lt) > limit_) overflow_ = true;
+            lt = limit_;
+        }
+        D::div(nullptr, out, t, lt, m_, n_);
+    }
+
+private:
+    const cell_t* m_;
+    std::uint32_t n_;
+    std::uint32_t limit_;
+    bool& overflow_;
+    ScratchFrame frame_;
+};
+
+inline bool bitAt(const cell_t* cells, std::uint32_t width, std::uint64_t i) noexcept {
+    return (cells[i / width] >> (i % width)) & 1;
+}
+
+// Right-to-left binary method: S runs through base^(2^i), A collects the set bits; the square
+// is formed after every bit, the last one included. Writes n cells of out.
+// REQUIRES: le >= 1 with e[le - 1] != 0.
+template <unsigned W, class Multiplier>
+void powBinary(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le) {
+    const std::uint32_t n = mm.size();
+    ScratchFrame frame(2 * std::size_t{n});
+    cell_t* s = frame.take(n);
+    cell_t* a = frame.take(n);
+    mm.toForm(s, base, lb);
+    mm.one(a);
+    const std::uint64_t k = std::uint64_t{le - 1} * W + std::bit_width(e[le - 1]);
+    for (std::uint64_t i = 0; i < k; ++i) {
+        if (bitAt(e, W, i)) mm.mul(a, a, s);
+        mm.mul(s, s, s);
+    }
+    mm.fromForm(out, a);
+}
+
+// The window size for an exponent of k significant bits.
+inline std::uint32_t windowSize(std::uint64_t k, unsigned width) noexcept {
+    const auto w = static_cast<std::uint32_t>(std::bit_width(k) / 2 + 1);
+    return w < width ? w : width;
+}
+
+// Sliding window: the exponent is cut into windows from bit 0 upwards, each either an odd
+// value of at most w bits (its top bit set) or a run of zero bits; then, from the most
+// significant window down, A := A^(2^L) times the table entry for an odd window, the table
+// holding the odd powers base^(2j + 1). Writes n cells of out.
+// REQUIRES: le >= 1 with e[le - 1] != 0.
+template <unsigned W, class Multiplier>
+void powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le) {
+    struct Window {
+        std::uint32_t value;
+        std::uint32_t length;
+    };
+    const std::uint32_t n = mm.size();
+    const std::uint64_t k = std::uint64_t{le - 1} * W + std::bit_width(e[le - 1]);
+    const std::uint32_t w = windowSize(k, W);
+
+    std::vector<Window> windows;
+    for (std::uint64_t pos = 0; pos < k;) {
+        Window win{0, 0};
+        if (bitAt(e, W, pos)) {
+            const std::uint64_t span = std::min<std::uint64_t>(k - pos, w);
+            for (std::uint32_t j = 0; j < span; ++j) {
+                if (bitAt(e, W, pos + j)) {
+                    win.value |= std::uint32_t{1} << j;
+                    win.length = j + 1;
+                }
+            }
+        } else {
+            while (pos + win.length < k && !bitAt(e, W, pos + win.length)) ++win.length;
+        }
+        windows.push_back(win);
+        pos += win.length;
+    }
+
+    const std::uint32_t entries = std::uint32_t{1} << (w - 1);
+    ScratchFrame frame((std::size_t{entries} + 2) * n);
+    cell_t* table = frame.take(std::size_t{entries} * n);
+    cell_t* square = frame.take(n);
+    cell_t* a = frame.take(n);
+    mm.toForm(table, base, lb);
+    if (entries > 1) mm.mul(square, table, table);
+    for (std::uint32_t j = 1; j < entries; ++j) mm.mul(table + std::size_t{j} * n, table + std::size_t{j - 1} * n, square);
+
+    auto entry = [&](std::uint32_t value) { return table + std::size_t{(value - 1) / 2} * n; };
+    copy(a, entry(windows.back().value), n);
+    for (std::size_t i = windows.size() - 1; i-- > 0;) {
+        for (std::uint32_t j = 0; j < windows[i].length; ++j) mm.mul(a, a, a);
+        if (windows[i].value != 0) mm.mul(a, a, entry(windows[i].value));
+    }
+    mm.fromForm(out, a);
+}
+
+}  // namespace quorvel::cells

@@ -1,0 +1,145 @@
+// Modular exponentiation against GMP: both methods, odd and even moduli, and the errors.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gmp_oracle.h"
+
+namespace quorvel {
+namespace {
+
+using testing::fromMpz;
+using testing::toMpz;
+using Int = NLongInt<32768>;
+
+Int powMod(const Int& b, const Int& e, const Int& m) {
+    Int r;
+    Int::powMod(r, b, e, m);
+    return r;
+}
+
+mpz_class gmpPowMod(const mpz_class& b, const mpz_class& e, const mpz_class& m) {
+    mpz_class r;
+    mpz_powm(r.get_mpz_t(), b.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+    return r;
+}
+
+TEST(PowMod, Examples) {
+    EXPECT_EQ(powMod(4, 13, 497), Int(445));
+    EXPECT_EQ(powMod(2, 10, 1000), Int(24));
+    EXPECT_EQ(powMod(3, 1, 7), Int(3));
+    EXPECT_EQ(powMod(10, 2, 7), Int(2));
+    EXPECT_EQ(powMod(5, 0, 7), Int(1));
+    EXPECT_EQ(powMod(-5, 0, 7), Int(1));
+    EXPECT_TRUE(powMod(5, 0, 1).isZero());
+    EXPECT_TRUE(powMod(5, 3, 1).isZero());
+    EXPECT_TRUE(powMod(0, 5, 7).isZero());
+    EXPECT_TRUE(powMod(0, -5, 7).isZero());
+    EXPECT_TRUE(powMod(14, 3, 7).isZero());
+}
+
+TEST(PowMod, Errors) {
+    for (auto [b, e, m] : {std::tuple{-3, 5, 7}, std::tuple{3, -5, 7}, std::tuple{3, 5, 0}, std::tuple{3, 5, -7}}) {
+        Int r(99);
+        try {
+            Int::powMod(r, b, e, m);
+            FAIL() << b << " " << e << " " << m;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), "Invalid value");
+        }
+        EXPECT_EQ(r, Int(99));
+    }
+}
+
+TEST(PowMod, AgreesWithGmp) {
+    testing::Operands ops(61);
+    // Exponents on both sides of the window threshold (10 cells = 240 bits), moduli odd and
+    // even, bases below and above the modulus.
+    for (std::uint32_t mbits : {2u, 17u, 24u, 25u, 100u, 1024u, 2048u}) {
+        for (std::uint32_t ebits : {1u, 2u, 17u, 216u, 217u, 240u, 241u, 511u, 512u, 2048u}) {
+            for (bool odd : {true, false}) {
+                mpz_class m = ops.magnitude(mbits);
+                if (odd) m |= 1; else m &= ~mpz_class(1);
+                if (m < 2) m = 2;
+                const mpz_class e = ops.magnitude(ebits);
+                const mpz_class b = ops.magnitude(1 + ops.below(mbits + 30));
+                ASSERT_EQ(toMpz(powMod(fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m))), gmpPowMod(b, e, m))
+                    << mbits << " " << ebits << " odd " << odd;
+            }
+        }
+    }
+}
+
+TEST(PowMod, LongModuliAndZeroRuns) {
+    testing::Operands ops(62);
+    for (std::uint32_t mbits : {4096u, 8192u, 16384u}) {
+        const mpz_class m = ops.magnitude(mbits) | 1;
+        const mpz_class b = ops.magnitude(mbits - 1);
+        const mpz_class e = ops.magnitude(600);
+        ASSERT_EQ(toMpz(powMod(fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m))), gmpPowMod(b, e, m));
+    }
+    const mpz_class m = ops.magnitude(1500) | 1;
+    const mpz_class b = ops.magnitude(1400);
+    const mpz_class exponents[] = {(mpz_class(1) << 300) + 1, (mpz_class(1) << 2000) + (mpz_class(1) << 1000) + 1,
+                                   (mpz_class(1) << 1024) - 1, mpz_class(65537)};
+    for (const mpz_class& e : exponents) {
+        ASSERT_EQ(toMpz(powMod(fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m))), gmpPowMod(b, e, m));
+        ASSERT_EQ(toMpz(powMod(fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m << 1))), gmpPowMod(b, e, m << 1));
+    }
+}
+
+TEST(PowMod, MethodsAgree) {
+    testing::Operands ops(63);
+    const Int m = fromMpz<32768>(ops.magnitude(700) | 1);
+    const Int b = fromMpz<32768>(ops.magnitude(690));
+    for (std::uint32_t ebits : {216u, 217u, 1024u}) {
+        const Int e = fromMpz<32768>(ops.magnitude(ebits));
+        std::vector<std::uint64_t> w(40, 7), s(40, 7);
+        bool overflow = false;
+        const auto bv = Int::accessor_type(&b);
+        const auto ev = Int::accessor_type(&e);
+        const auto mv = Int::accessor_type(&m);
+        const std::uint32_t lw = Int::powModWindow(w.data(), 40, overflow, bv.digits(), bv.length(), ev.digits(),
+                                                   ev.length(), mv.digits(), mv.length());
+        const std::uint32_t ls = Int::powModBinary(s.data(), 40, overflow, bv.digits(), bv.length(), ev.digits(),
+                                                   ev.length(), mv.digits(), mv.length());
+        EXPECT_EQ(w, s);
+        EXPECT_EQ(lw, ls);
+        EXPECT_FALSE(overflow);
+        EXPECT_EQ(w[39], 0u);
+    }
+}
+
+TEST(PowMod, ResultMayBeAnyArgument) {
+    testing::Operands ops(64);
+    const mpz_class m = ops.magnitude(1000) | 1;
+    const mpz_class b = ops.magnitude(999);
+    const mpz_class e = ops.magnitude(300);
+    Int x = fromMpz<32768>(b);
+    Int::powMod(x, x, fromMpz<32768>(e), fromMpz<32768>(m));
+    EXPECT_EQ(toMpz(x), gmpPowMod(b, e, m));
+    Int y = fromMpz<32768>(e);
+    Int::powMod(y, fromMpz<32768>(b), y, fromMpz<32768>(m));
+    EXPECT_EQ(toMpz(y), gmpPowMod(b, e, m));
+    Int z = fromMpz<32768>(m);
+    Int::powMod(z, fromMpz<32768>(b), fromMpz<32768>(e), z);
+    EXPECT_EQ(toMpz(z), gmpPowMod(b, e, m));
+}
+
+TEST(PowMod, ModulusBeyondHalfTheCapacityReportsOverflow) {
+    // Residues of a 17000-bit modulus multiply to more than the capacity holds.
+    testing::Operands ops(65);
+    const mpz_class m = ops.magnitude(17000) | 1;
+    const mpz_class b = ops.magnitude(16990);
+    Int r;
+    Int::powMod(r, fromMpz<32768>(b), Int(3), fromMpz<32768>(m));
+    EXPECT_EQ(r.status(), NLongNum::statusOverflow);
+    Int small;
+    Int::powMod(small, Int(2), Int(3), fromMpz<32768>(m));
+    EXPECT_EQ(small, Int(8));
+    EXPECT_EQ(small.status(), NLongNum::statusExact);
+}
+
+}  // namespace
+}  // namespace quorvel
