@@ -25,6 +25,9 @@ inline constexpr std::uint32_t recursiveDivisionThreshold = 30;
 // below 2^32; acc and b do not overlap.
 void mulAddRow(cell_t* acc, cell_t u, const cell_t* b, std::uint32_t n) noexcept;
 void mulSubRow(cell_t* acc, cell_t u, const cell_t* b, std::uint32_t n) noexcept;
+// Four rows at once: acc[j] += u[0] b[j] + u[1] b[j - 1] + u[2] b[j - 2] + u[3] b[j - 3] for
+// j < n + 3, b taken as zero outside [0, n). Same requirements as mulAddRow.
+void mulAddRows4(cell_t* acc, const cell_t* u, const cell_t* b, std::uint32_t n) noexcept;
 
 inline std::uint32_t usedLength(const cell_t* c, std::uint32_t n) noexcept {
     while (n > 0 && c[n - 1] == 0) --n;
@@ -146,21 +149,37 @@ struct Digits {
     // min(la, lb) products below 2^(2W), which the spare bits of a cell absorb.
     static void mulSchoolbook(cell_t* out, const cell_t* a, std::uint32_t la, const cell_t* b,
                               std::uint32_t lb) noexcept {
+        mulColumns(out, a, la, b, lb);
+        carry(out, la + lb);
+    }
+
+    // The column sums of a * b in la + lb cells, carries not settled: each cell below
+    // min(la, lb) 2^(2W + 1). REQUIRES: la, lb > 0; out overlaps neither operand.
+    static void mulColumns(cell_t* out, const cell_t* a, std::uint32_t la, const cell_t* b, std::uint32_t lb) noexcept {
         zero(out, std::size_t{la} + lb);
         if (a == b && la == lb) {
-            // Squaring: each off-diagonal product once, doubled, then the diagonal.
-            for (std::uint32_t i = 0; i + 1 < la; ++i) {
-                mulAddRow(out + 2 * i + 1, 2 * a[i], a + i + 1, la - i - 1);
+            // Squaring: each off-diagonal product once, doubled, then the diagonal. Rows go
+            // four at a time against the cells after the block; pairs inside a block are few.
+            const std::uint32_t n = la;
+            std::uint32_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                const cell_t u[4] = {2 * a[i], 2 * a[i + 1], 2 * a[i + 2], 2 * a[i + 3]};
+                if (n > i + 4) mulAddRows4(out + 2 * i + 4, u, a + i + 4, n - i - 4);
+                for (std::uint32_t s = 0; s < 3; ++s) {
+                    for (std::uint32_t t = s + 1; t < 4; ++t) out[2 * i + s + t] += u[s] * a[i + t];
+                }
             }
-            for (std::uint32_t i = 0; i < la; ++i) out[2 * i] += a[i] * a[i];
+            for (; i + 1 < n; ++i) mulAddRow(out + 2 * i + 1, 2 * a[i], a + i + 1, n - i - 1);
+            for (i = 0; i < n; ++i) out[2 * i] += a[i] * a[i];
         } else {
             if (la < lb) {
                 std::swap(a, b);
                 std::swap(la, lb);
             }
-            for (std::uint32_t i = 0; i < lb; ++i) mulAddRow(out + i, b[i], a, la);
+            std::uint32_t i = 0;
+            for (; i + 4 <= lb; i += 4) mulAddRows4(out + i, b + i, a, la);
+            for (; i < lb; ++i) mulAddRow(out + i, b[i], a, la);
         }
-        carry(out, la + lb);
     }
 
     // out = a * b; writes la + lb cells. Karatsuba when both operands have at least

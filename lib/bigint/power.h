@@ -46,19 +46,42 @@ public:
     }
     // out := a b R^-1 mod m; out may be a or b.
     void mul(cell_t* out, const cell_t* a, const cell_t* b) {
-        D::mul(t_, a, n_, b, n_);
+        // Below a few hundred cells the uncarried schoolbook product beats Karatsuba's extra
+        // passes; the reduction accepts unsettled column sums.
+        if (n_ < karatsubaThreshold * 2) {
+            D::mulColumns(t_, a, n_, b, n_);
+        } else {
+            D::mul(t_, a, n_, b, n_);
+        }
         t_[2 * n_] = 0;
         reduce(out);
     }
 
 private:
-    // out := t R^-1 mod m for t < m R in t_[0 .. 2n]. Row i adds u m 2^(W i) with u chosen to
-    // clear cell i; the rows accumulate without carries (at most 2n products below 2^(2W) per
-    // cell, which the spare bits absorb), and each cleared cell passes its carry up.
+    // out := t R^-1 mod m for t < m R in t_[0 .. 2n], whose cells may hold unsettled column
+    // sums. Row i adds u m 2^(W i) with u chosen to clear cell i; the rows accumulate without
+    // carries (with the product's columns at most 2n products below 2^(2W + 1) per cell, which
+    // the spare bits absorb), and each cleared cell passes its carry up.
     void reduce(cell_t* out) {
         cell_t* t = t_;
         cell_t c = 0;
-        for (std::uint32_t i = 0; i < n_; ++i) {
+        std::uint32_t i = 0;
+        for (; i + 4 <= n_; i += 4) {
+            // Find the next four multipliers on a copy of the four cells they clear, then add
+            // all four rows at once and pass the carries up.
+            t[i] += c;
+            cell_t w[4] = {t[i], t[i + 1], t[i + 2], t[i + 3]};
+            cell_t u[4];
+            for (std::uint32_t k = 0; k < 4; ++k) {
+                u[k] = ((w[k] & D::mask) * mInv_) & D::mask;
+                for (std::uint32_t r = k; r < 4; ++r) w[r] += u[k] * m_[r - k];
+                if (k < 3) w[k + 1] += w[k] >> W;
+            }
+            mulAddRows4(t + i, u, m_, n_);
+            c = 0;
+            for (std::uint32_t k = 0; k < 4; ++k) c = (t[i + k] + c) >> W;
+        }
+        for (; i < n_; ++i) {
             t[i] += c;
             const cell_t u = ((t[i] & D::mask) * mInv_) & D::mask;
             mulAddRow(t + i, u, m_, n_);
