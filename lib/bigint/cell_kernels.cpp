@@ -138,20 +138,48 @@ __attribute__((target("avx512f"))) void mulAddRowAvx512(cell_t* acc, cell_t u, c
 
 #endif
 
+bool supports(RowKernels level) noexcept {
+#if defined(QUORVEL_X86_KERNELS)
+    __builtin_cpu_init();
+    switch (level) {
+        case RowKernels::plain:
+            return true;
+        case RowKernels::avx2:
+            return __builtin_cpu_supports("avx2");
+        case RowKernels::avx512:
+            return __builtin_cpu_supports("avx512f");
+    }
+    return false;
+#else
+    return level == RowKernels::plain;
+#endif
+}
+
 struct Kernels {
     RowsFn rows = mulAddRowsPlain;
     RowFn add = mulAddRowPlain;
     RowFn sub = mulSubRowPlain;
 
     Kernels() noexcept {
+        for (RowKernels level : {RowKernels::avx512, RowKernels::avx2}) {
+            if (supports(level)) {
+                select(level);
+                break;
+            }
+        }
+    }
+
+    void select(RowKernels level) noexcept {
+        rows = mulAddRowsPlain;
+        add = mulAddRowPlain;
+        sub = mulSubRowPlain;
 #if defined(QUORVEL_X86_KERNELS)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) {
+        if (level == RowKernels::avx2 || level == RowKernels::avx512) {
             rows = mulAddRowsAvx2;
             add = mulAddRowAvx2;
             sub = mulSubRowAvx2;
         }
-        if (__builtin_cpu_supports("avx512f")) {
+        if (level == RowKernels::avx512) {
             rows = mulAddRowsAvx512;
             add = mulAddRowAvx512;
         }
@@ -159,12 +187,18 @@ struct Kernels {
     }
 };
 
-const Kernels& kernels() noexcept {
-    static const Kernels chosen;
+Kernels& kernels() noexcept {
+    static Kernels chosen;
     return chosen;
 }
 
 }  // namespace
+
+bool selectRowKernels(RowKernels level) noexcept {
+    if (!supports(level)) return false;
+    kernels().select(level);
+    return true;
+}
 
 void mulAddRows4(cell_t* acc, const cell_t* u, const cell_t* b, std::uint32_t n) noexcept {
     kernels().rows(acc, u, b, n);

@@ -29,6 +29,11 @@ void mulSubRow(cell_t* acc, cell_t u, const cell_t* b, std::uint32_t n) noexcept
 // j < n + 3, b taken as zero outside [0, n). Same requirements as mulAddRow.
 void mulAddRows4(cell_t* acc, const cell_t* u, const cell_t* b, std::uint32_t n) noexcept;
 
+// The row kernels in use are the widest the processor has. Tests select the others to check
+// them too; false when the processor lacks the level. Not for use while other threads compute.
+enum class RowKernels { plain, avx2, avx512 };
+bool selectRowKernels(RowKernels level) noexcept;
+
 inline std::uint32_t usedLength(const cell_t* c, std::uint32_t n) noexcept {
     while (n > 0 && c[n - 1] == 0) --n;
     return n;

@@ -29,19 +29,21 @@ void expectDivision(const mpz_class& a, const mpz_class& b) {
 }
 
 TEST(Division, AgreesWithGmpOnBothSidesOfTheBlockThreshold) {
-    testing::Operands ops(51);
-    // Divisor lengths in 23-bit cells of NLongInt<131072>: long division below 30, block
-    // division from 30 on, with dividends of up to several blocks.
-    const std::uint32_t divisorCells[] = {1, 2, 3, 29, 30, 31, 59, 60, 61, 100, 300, 1000, 2849};
-    for (std::uint32_t cb : divisorCells) {
-        for (std::uint32_t extra : {0u, 1u, 15u, 16u, 29u, 30u, 60u, 61u, 200u, 2000u}) {
-            const std::uint32_t ca = cb + extra;
-            if (ca > 5600) continue;
-            const mpz_class b = ops.signedValue(cb * 23 - ops.below(23));
-            const mpz_class a = ops.signedValue(ca * 23 - ops.below(23));
-            expectDivision<131072>(a, b);
+    testing::forEachRowKernel([&] {
+        testing::Operands ops(51);
+        // Divisor lengths in 23-bit cells of NLongInt<131072>: long division below 30, block
+        // division from 30 on, with dividends of up to several blocks.
+        const std::uint32_t divisorCells[] = {1, 2, 3, 29, 30, 31, 59, 60, 61, 100, 300, 1000, 2849};
+        for (std::uint32_t cb : divisorCells) {
+            for (std::uint32_t extra : {0u, 1u, 15u, 16u, 29u, 30u, 60u, 61u, 200u, 2000u}) {
+                const std::uint32_t ca = cb + extra;
+                if (ca > 5600) continue;
+                const mpz_class b = ops.signedValue(cb * 23 - ops.below(23));
+                const mpz_class a = ops.signedValue(ca * 23 - ops.below(23));
+                expectDivision<131072>(a, b);
+            }
         }
-    }
+    });
 }
 
 TEST(Division, ExactMultiplesAndOneBelow) {

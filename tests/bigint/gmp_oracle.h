@@ -8,6 +8,9 @@
 #include <random>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "bigint/cells.h"
 #include "bigint/long_int.h"
 
 namespace quorvel::testing {
@@ -87,5 +90,20 @@ private:
     std::mt19937_64 rng_;
     gmp_randstate_t state_;
 };
+
+// Runs `body` with every row-kernel level this processor has (plain, AVX2, AVX-512), then
+// returns to the widest.
+template <class Body>
+void forEachRowKernel(Body body) {
+    using cells::RowKernels;
+    const std::pair<RowKernels, const char*> levels[] = {
+        {RowKernels::plain, "plain kernels"}, {RowKernels::avx2, "AVX2 kernels"}, {RowKernels::avx512, "AVX-512 kernels"}};
+    for (const auto& [level, name] : levels) {
+        if (!cells::selectRowKernels(level)) continue;
+        SCOPED_TRACE(name);
+        body();
+    }
+    cells::selectRowKernels(RowKernels::avx512) || cells::selectRowKernels(RowKernels::avx2);
+}
 
 }  // namespace quorvel::testing

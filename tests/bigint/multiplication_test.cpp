@@ -16,44 +16,48 @@ using Int = NLongInt<32768>;
 mpz_class power(std::uint32_t e) { return mpz_class(1) << e; }
 
 TEST(Multiplication, AgreesWithGmp) {
-    testing::Operands ops(31);
-    // Lengths in 24-bit cells around the Karatsuba threshold (70), its recursion points and
-    // the largest operands whose product fits.
-    const std::uint32_t cells[] = {1, 2, 3, 35, 69, 70, 71, 139, 140, 141, 280, 341, 682};
-    for (std::uint32_t ca : cells) {
-        for (std::uint32_t cb : cells) {
-            const mpz_class a = ops.signedValue(ca * 24 - ops.below(24));
-            const mpz_class b = ops.signedValue(cb * 24 - ops.below(24));
-            Int x = fromMpz<32768>(a);
-            x *= fromMpz<32768>(b);
-            ASSERT_EQ(toMpz(x), a * b) << ca << " x " << cb << " cells";
-            ASSERT_EQ(x.status(), NLongNum::statusExact);
-            const NLongInt<65536> wide = fromMpz<32768>(a) * fromMpz<32768>(b);
-            ASSERT_EQ(toMpz(wide), a * b);
+    testing::forEachRowKernel([&] {
+        testing::Operands ops(31);
+        // Lengths in 24-bit cells around the Karatsuba threshold (70), its recursion points and
+        // the largest operands whose product fits.
+        const std::uint32_t cells[] = {1, 2, 3, 35, 69, 70, 71, 139, 140, 141, 280, 341, 682};
+        for (std::uint32_t ca : cells) {
+            for (std::uint32_t cb : cells) {
+                const mpz_class a = ops.signedValue(ca * 24 - ops.below(24));
+                const mpz_class b = ops.signedValue(cb * 24 - ops.below(24));
+                Int x = fromMpz<32768>(a);
+                x *= fromMpz<32768>(b);
+                ASSERT_EQ(toMpz(x), a * b) << ca << " x " << cb << " cells";
+                ASSERT_EQ(x.status(), NLongNum::statusExact);
+                const NLongInt<65536> wide = fromMpz<32768>(a) * fromMpz<32768>(b);
+                ASSERT_EQ(toMpz(wide), a * b);
+            }
         }
-    }
+    });
 }
 
 TEST(Multiplication, SquaresInPlaceAndLongTimesShort) {
-    testing::Operands ops(32);
-    for (std::uint32_t size : {1u, 24u, 1679u, 1680u, 1681u, 5000u, 16384u}) {
-        const mpz_class a = ops.signedValue(size);
-        Int x = fromMpz<32768>(a);
-        x *= x;
-        ASSERT_EQ(toMpz(x), a * a) << size;
-    }
-    // 69 cells times 2000 (schoolbook) and 1296 times 71 (Karatsuba, empty high half).
-    for (auto [sa, sb] : {std::pair{69u * 23, 2000u * 23}, std::pair{1296u * 23, 71u * 23}}) {
-        const mpz_class a = ops.signedValue(sa);
-        const mpz_class b = ops.signedValue(sb);
-        NLongInt<65536> x = fromMpz<65536>(a);
-        x *= fromMpz<65536>(b);
-        ASSERT_EQ(toMpz(x), a * b);
-    }
-    const mpz_class big = ops.magnitude(65536) - 1;
-    const NLongInt<131072> product = fromMpz<65536>(big) * fromMpz<65536>(big);
-    EXPECT_EQ(toMpz(product), big * big);
-    EXPECT_EQ(product.status(), NLongNum::statusExact);
+    testing::forEachRowKernel([&] {
+        testing::Operands ops(32);
+        for (std::uint32_t size : {1u, 24u, 1679u, 1680u, 1681u, 5000u, 16384u}) {
+            const mpz_class a = ops.signedValue(size);
+            Int x = fromMpz<32768>(a);
+            x *= x;
+            ASSERT_EQ(toMpz(x), a * a) << size;
+        }
+        // 69 cells times 2000 (schoolbook) and 1296 times 71 (Karatsuba, empty high half).
+        for (auto [sa, sb] : {std::pair{69u * 23, 2000u * 23}, std::pair{1296u * 23, 71u * 23}}) {
+            const mpz_class a = ops.signedValue(sa);
+            const mpz_class b = ops.signedValue(sb);
+            NLongInt<65536> x = fromMpz<65536>(a);
+            x *= fromMpz<65536>(b);
+            ASSERT_EQ(toMpz(x), a * b);
+        }
+        const mpz_class big = ops.magnitude(65536) - 1;
+        const NLongInt<131072> product = fromMpz<65536>(big) * fromMpz<65536>(big);
+        EXPECT_EQ(toMpz(product), big * big);
+        EXPECT_EQ(product.status(), NLongNum::statusExact);
+    });
 }
 
 TEST(Multiplication, SignsAndZero) {

@@ -53,22 +53,24 @@ TEST(PowMod, Errors) {
 }
 
 TEST(PowMod, AgreesWithGmp) {
-    testing::Operands ops(61);
-    // Exponents on both sides of the window threshold (10 cells = 240 bits), moduli odd and
-    // even, bases below and above the modulus.
-    for (std::uint32_t mbits : {2u, 17u, 24u, 25u, 100u, 1024u, 2048u}) {
-        for (std::uint32_t ebits : {1u, 2u, 17u, 216u, 217u, 240u, 241u, 511u, 512u, 2048u}) {
-            for (bool odd : {true, false}) {
-                mpz_class m = ops.magnitude(mbits);
-                if (odd) m |= 1; else m &= ~mpz_class(1);
-                if (m < 2) m = 2;
-                const mpz_class e = ops.magnitude(ebits);
-                const mpz_class b = ops.magnitude(1 + ops.below(mbits + 30));
-                ASSERT_EQ(toMpz(powMod(fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m))), gmpPowMod(b, e, m))
-                    << mbits << " " << ebits << " odd " << odd;
+    testing::forEachRowKernel([&] {
+        testing::Operands ops(61);
+        // Exponents on both sides of the window threshold (10 cells = 240 bits), moduli odd and
+        // even, bases below and above the modulus.
+        for (std::uint32_t mbits : {2u, 17u, 24u, 25u, 100u, 1024u, 2048u}) {
+            for (std::uint32_t ebits : {1u, 2u, 17u, 216u, 217u, 240u, 241u, 511u, 512u, 2048u}) {
+                for (bool odd : {true, false}) {
+                    mpz_class m = ops.magnitude(mbits);
+                    if (odd) m |= 1; else m &= ~mpz_class(1);
+                    if (m < 2) m = 2;
+                    const mpz_class e = ops.magnitude(ebits);
+                    const mpz_class b = ops.magnitude(1 + ops.below(mbits + 30));
+                    ASSERT_EQ(toMpz(powMod(fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m))), gmpPowMod(b, e, m))
+                        << mbits << " " << ebits << " odd " << odd;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(PowMod, LongModuliAndZeroRuns) {
