@@ -53,6 +53,32 @@ void mulGmp(benchmark::State& state) {
     mpz_clears(a, b, r, nullptr);
 }
 
+// The remainder of a 2n-bit number by an n-bit one, the reduction step of a modular product.
+void modQuorvel(benchmark::State& state) {
+    const auto bits = static_cast<std::uint32_t>(state.range(0));
+    const Int a(randomOctets(2 * bits, 6), true);
+    const Int m(randomOctets(bits, 7), true);
+    Int r;
+    for (auto _ : state) {
+        r = a;
+        r %= m;
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void modGmp(benchmark::State& state) {
+    const auto bits = static_cast<std::uint32_t>(state.range(0));
+    mpz_t a, m, r;
+    mpz_inits(a, m, r, nullptr);
+    toGmp(a, randomOctets(2 * bits, 6));
+    toGmp(m, randomOctets(bits, 7));
+    for (auto _ : state) {
+        mpz_tdiv_r(r, a, m);
+        benchmark::DoNotOptimize(r);
+    }
+    mpz_clears(a, m, r, nullptr);
+}
+
 void powModQuorvel(benchmark::State& state) {
     const auto bits = static_cast<std::uint32_t>(state.range(0));
     NOctetString modulus = randomOctets(bits, 3);
@@ -85,6 +111,8 @@ void powModGmp(benchmark::State& state) {
 
 BENCHMARK(mulQuorvel)->Name("Mul/quorvel")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384);
 BENCHMARK(mulGmp)->Name("Mul/gmp")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384);
+BENCHMARK(modQuorvel)->Name("Mod/quorvel")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384);
+BENCHMARK(modGmp)->Name("Mod/gmp")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384);
 BENCHMARK(powModQuorvel)->Name("PowMod/quorvel")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(powModGmp)->Name("PowMod/gmp")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 

@@ -280,7 +280,6 @@ template <std::uint32_t S>
     requires(S != bits)
 NLongInt<bits>::NLongInt(const NLongInt<S>& other) {
     allocateDigits();
-    setZero();
     if (other.sign() == signZero) return;
     const typename NLongInt<S>::accessor_type source(&other);
     assignCells(source.digits(), source.length(), source.width(), other.sign());

@@ -27,14 +27,12 @@ inline std::int32_t oppositeCount(std::int32_t n) noexcept { return n == INT32_M
 template <std::uint32_t bits>
 NLongInt<bits>::NLongInt() {
     allocateDigits();
-    setZero();
 }
 
 template <std::uint32_t bits>
 NLongInt<bits>::NLongInt(const NLongInt& other) : NLongNum() {
     allocateDigits();
     cells::copy(digits.get(), other.digits.get(), other.used);
-    cells::zero(digits.get() + other.used, capacity - other.used);
     used = other.used;
     sign_ = other.sign_;
     status_ = statusExact;
@@ -43,7 +41,6 @@ NLongInt<bits>::NLongInt(const NLongInt& other) : NLongNum() {
 template <std::uint32_t bits>
 NLongInt<bits>::NLongInt(std::int32_t value) {
     allocateDigits();
-    setZero();
     assignMagnitude(value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{value})
                               : static_cast<std::uint64_t>(value),
                     value < 0 ? signNegative : signPositive);
@@ -52,7 +49,6 @@ NLongInt<bits>::NLongInt(std::int32_t value) {
 template <std::uint32_t bits>
 NLongInt<bits>::NLongInt(const NOctetString& octets, bool bigEndian) {
     allocateDigits();
-    setZero();
     const std::size_t n = octets.size();
     if (n == 0) return;
     auto octet = [&](std::size_t i) { return bigEndian ? octets[n - 1 - i] : octets[i]; };  // i-th least significant
@@ -91,14 +87,15 @@ NLongInt<bits>::NLongInt(const NOctetString& octets, bool bigEndian) {
     if (used == 0) sign_ = signZero;
 }
 
+// Every cell starts at zero: the value 0, used 0, sign zero, status exact.
 template <std::uint32_t bits>
 void NLongInt<bits>::allocateDigits() {
-    digits = std::make_unique_for_overwrite<cell_type[]>(capacity);
+    digits = std::make_unique<cell_type[]>(capacity);
 }
 
 template <std::uint32_t bits>
 void NLongInt<bits>::setZero() noexcept {
-    cells::zero(digits.get(), capacity);
+    cells::zero(digits.get(), used);  // the cells above `used` are zero already
     used = 0;
     sign_ = signZero;
     status_ = statusExact;
