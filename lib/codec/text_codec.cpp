@@ -12,7 +12,8 @@ using table_type = NTextCodecDef::table_type;
 
 constexpr std::string_view kHexUpper = "0123456789ABCDEF";
 constexpr std::string_view kHexLower = "0123456789abcdef";
-constexpr std::string_view kBase64Head = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kBase64Head =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view kBase32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 table_type alphabetOf(std::string_view chars) {
@@ -22,7 +23,9 @@ table_type alphabetOf(std::string_view chars) {
 // A decode table with white space marked and every other code invalid.
 table_type blankDecodeTable() {
     table_type table(256, NTextCodecDef::entryInvalid);
-    for (char c : std::string_view("\t\n\v\f\r ")) table[static_cast<unsigned char>(c)] = NTextCodecDef::entryWhiteSpace;
+    for (char c : std::string_view("\t\n\v\f\r ")) {
+        table[static_cast<unsigned char>(c)] = NTextCodecDef::entryWhiteSpace;
+    }
     return table;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "codec/asn1.h"
 
@@ -138,7 +140,8 @@ TEST(Asn1Header, MatchesOpenSsl) {
                 for (auto [tag, length] : {std::pair{v, 5}, std::pair{1000, v}}) {
                     unsigned char buffer[32];
                     unsigned char* end = buffer;
-                    ASN1_put_object(&end, constructed, length, tag, static_cast<int>(tagClass << 6));
+                    const int xclass = static_cast<int>(tagClass << 6);
+                    ASN1_put_object(&end, constructed, length, tag, xclass);
                     const Octets expected(buffer, end);
                     const Octets ours = concat(
                         {identifierOf(tagClass, constructed != 0, static_cast<std::uint32_t>(tag)),
@@ -232,11 +235,13 @@ std::vector<ElementCase> goodElements() {
     longest.push_back(0xAA);
     return {
         {"INTEGER 5", {0x02, 0x01, 0x05}, 0, {0x02}, {0x01}, {0x05}, 3},
-        {"X.690 8.9.3 SEQUENCE", smith, 0, {0x30}, {0x0A}, Octets(smith.begin() + 2, smith.end()), 12},
+        {"X.690 8.9.3 SEQUENCE", smith, 0, {0x30}, {0x0A}, Octets(smith.begin() + 2, smith.end()),
+         12},
         {"X.690 8.9.3 IA5String", smith, 2, {0x16}, {0x05}, {'S', 'm', 'i', 't', 'h'}, 9},
         {"X.690 8.9.3 BOOLEAN", smith, 9, {0x01}, {0x01}, {0xFF}, 12},
         {"X.690 8.6.4.2 constructed BIT STRING",
-         {0x23, 0x80, 0x03, 0x03, 0x00, 0x0A, 0x3B, 0x03, 0x05, 0x04, 0x5F, 0x29, 0x1C, 0xD0, 0x00, 0x00},
+         {0x23, 0x80, 0x03, 0x03, 0x00, 0x0A, 0x3B, 0x03, 0x05, 0x04, 0x5F, 0x29, 0x1C, 0xD0, 0x00,
+          0x00},
          0, {0x23}, {0x80},
          {0x03, 0x03, 0x00, 0x0A, 0x3B, 0x03, 0x05, 0x04, 0x5F, 0x29, 0x1C, 0xD0}, 16},
         {"indefinite SEQUENCE", {0x30, 0x80, 0x02, 0x01, 0x05, 0x00, 0x00}, 0, {0x30}, {0x80},
@@ -366,7 +371,8 @@ TEST(Asn1Element, RandomInputIsReadConsistently) {
     for (int round = 0; round < 20000; ++round) {
         Octets data(rng() % 12);
         for (auto& o : data) {
-            o = rng() % 2 ? steering[rng() % std::size(steering)] : static_cast<std::uint8_t>(rng());
+            o = rng() % 2 ? steering[rng() % std::size(steering)]
+                          : static_cast<std::uint8_t>(rng());
         }
         const std::uint32_t start = static_cast<std::uint32_t>(rng() % (data.size() + 2));
         std::uint32_t position = start;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "codec/text_codec.h"
 
@@ -308,8 +309,8 @@ TEST(TextCodecTables, DecodeTablesInvertAlphabets) {
     const std::string base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const Case cases[] = {
         {"hex upper", hexAlphabet(false), hexDecodeTable(false), "0123456789ABCDEF", "", false},
-        {"hex both", hexAlphabet(true), hexDecodeTable(true), "0123456789abcdef", "0123456789ABCDEF",
-         false},
+        {"hex both", hexAlphabet(true), hexDecodeTable(true), "0123456789abcdef",
+         "0123456789ABCDEF", false},
         {"base64", base64Alphabet(false), base64DecodeTable(false), base64 + "+/", "", true},
         {"base64url", base64Alphabet(true), base64DecodeTable(true), base64 + "-_", "", true},
         {"base32", base32Alphabet(), base32DecodeTable(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", "",
@@ -327,7 +328,8 @@ TEST(TextCodecTables, DecodeTablesInvertAlphabets) {
             expected[static_cast<unsigned char>(c.extraDigits[i])] = static_cast<std::uint32_t>(i);
         }
         for (std::size_t i = 0; i < c.expectedAlphabet.size(); ++i) {
-            expected[static_cast<unsigned char>(c.expectedAlphabet[i])] = static_cast<std::uint32_t>(i);
+            const auto code = static_cast<unsigned char>(c.expectedAlphabet[i]);
+            expected[code] = static_cast<std::uint32_t>(i);
         }
         EXPECT_EQ(c.decode, expected);
     }
