@@ -319,7 +319,20 @@ struct Digits {
         if (lb == 1) {
             const cell_t d = b[0];
             cell_t rem = 0;
-            for (std::uint32_t i = la; i-- > 0;) {
+            std::uint32_t i = la;
+            if (d < (cell_t{1} << (64 - 2 * W))) {
+                // A divisor this small leaves room for two digits per hardware division.
+                for (; i >= 2; i -= 2) {
+                    const cell_t cur = (rem << (2 * W)) | (a[i - 1] << W) | a[i - 2];
+                    if (q != nullptr) {
+                        const cell_t digits2 = cur / d;
+                        q[i - 1] = digits2 >> W;
+                        q[i - 2] = digits2 & mask;
+                    }
+                    rem = cur % d;
+                }
+            }
+            while (i-- > 0) {
                 const cell_t cur = (rem << W) | a[i];
                 if (q != nullptr) q[i] = cur / d;
                 rem = cur % d;

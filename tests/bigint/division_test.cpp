@@ -65,6 +65,18 @@ TEST(Division, ExactMultiplesAndOneBelow) {
     }
 }
 
+TEST(Division, SingleCellDivisors) {
+    // Small divisors take two digits per step; the dividend's cell count decides whether one
+    // digit is left over at the bottom.
+    testing::Operands ops(57);
+    for (unsigned long d : {1ul, 2ul, 3ul, 4999ul, 65535ul, (1ul << 18) - 1, 1ul << 18, (1ul << 23) - 1, (1ul << 24) - 1}) {
+        for (std::uint32_t size : {1u, 24u, 47u, 48u, 49u, 1000u, 1024u, 16384u}) {
+            expectDivision<32768>(ops.magnitude(size), mpz_class(d));
+            expectDivision<65536>(-ops.magnitude(size), mpz_class(d));
+        }
+    }
+}
+
 TEST(Division, SignsAndSmallCases) {
     using Int = NLongInt<65536>;
     struct Case {
