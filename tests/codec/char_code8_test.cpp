@@ -41,6 +41,8 @@ TEST(CharCode8, RanksAllCandidates) {
         // Escape sequences: accepted designations, one ending too early, one too long.
         {"1B 24 42 30 21 1B 28 42 0D 0A", "ISO-2022-JP 5, EUC 5, UTF-16 5 BE, ASCII 2, UTF-8 2, Shift_JIS 2"},
         {"41 1B 24", "ASCII 2, UTF-8 2, ISO-2022-JP 2, EUC 2, Shift_JIS 2, UTF-16 1 BE, UTF-32 1"},
+        {"1B 24 40 1B 24 42 1B 28 42 1B 28 4A 1B 24 4A 1B 28 49",
+         "ISO-2022-JP 5, EUC 5, UTF-16 5 BE, ASCII 2, UTF-8 2, Shift_JIS 2"},
         {"1B 24 28 44 41 42", "UTF-16 5 BE, ASCII 2, UTF-8 2, ISO-2022-JP 2, EUC 2, Shift_JIS 2"},
         // Japanese characters.
         {"A4 A2", "EUC 5, UTF-16 5 BE, UTF-32 1"},
