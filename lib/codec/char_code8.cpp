@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 
 #include "codec/char_code_wide.h"
 
@@ -29,8 +30,8 @@ std::int32_t octetBreakScore(const NOctetString& octets) {
     return NCharCodeBase::lineBreakScore(countLineBreaks(octets.data(), 0, static_cast<std::uint32_t>(octets.size())));
 }
 
-// The JIS designations that ESC may start: JIS X 0208-1978 and -1983, ASCII, JIS X 0201
-// Roman, JIS X 0212 and JIS X 0201 katakana.
+// The three-octet designations that ESC may start (ESC $ @, ESC $ B, ESC ( B, ESC ( J,
+// ESC $ J, ESC ( I); longer ones such as ESC $ ( D are not accepted.
 bool isAcceptedEscape(std::uint8_t first, std::uint8_t second) noexcept {
     static constexpr std::uint8_t pairs[][2] = {{0x24, 0x40}, {0x24, 0x42}, {0x28, 0x42},
                                                 {0x28, 0x4A}, {0x24, 0x4A}, {0x28, 0x49}};

@@ -35,62 +35,56 @@ std::string rateUnits(const std::string& hex, NCharCodeRankItem (Detector::*rate
     return describeRating(item);
 }
 
-TEST(UnitRater, Utf16) {
+TEST(UnitRater, RatesUnits) {
     struct Case {
+        int width;
         std::string units;
         const char* expected;
     };
     const Case cases[] = {
         // The census sees CR LF and, counted again, LF: two kinds.
-        {"FEFF 0041 000D 000A", "4 BOM"},
-        {"0041 000A 0042 000A", "5"},
-        {"0041 000A 0042 2028 0043 000C", "5"},  // LS and FF are not considered
-        {"0041 000A 0042 0085", "4"},            // NEL is
+        {16, "FEFF 0041 000D 000A", "4 BOM"},
+        {16, "0041 000A 0042 000A", "5"},
+        {16, "0041 000A 0042 2028 0043 000C", "5"},  // LS and FF are not considered
+        {16, "0041 000A 0042 0085", "4"},            // NEL is
         // Units with a zero low byte: score 3 while the length is below ten times their count;
         // the byte-order mark counts in the length.
-        {repeat("0041", 8) + "4100", "3"},
-        {repeat("0041", 9) + "4100", "5"},
-        {"FEFF " + repeat("0041", 8) + "4100", "5 BOM"},
-        {"3000 3000", "5"},  // the ideographic space is not counted
-        {"0041 0000 0042", "2"},
-        {"0041 0009 0042", "2"},
-        {"0941 4209", "5"},  // units from 100 up are never looked up
+        {16, repeat("0041", 8) + "4100", "3"},
+        {16, repeat("0041", 9) + "4100", "5"},
+        {16, "FEFF " + repeat("0041", 8) + "4100", "5 BOM"},
+        {16, "3000 3000", "5"},  // the ideographic space is not counted
+        {16, "0041 0000 0042", "2"},
+        {16, "0041 0009 0042", "2"},
+        {16, "0941 4209", "5"},  // units from 100 up are never looked up
         // A final FFFF is dropped once, then trailing zero units.
-        {"0041 FFFF", "5"},
-        {"0041 0000 0000 FFFF", "5"},
-        {"0041 FFFF FFFF", "0"},
-        {"FFFF 0041", "0"},
-        {"FFFF", "0"},
-        {"0000 0000", "0"},
-        {"FEFF FFFE", "0"},  // no mark reported when the rating is 0
-        {"D801 DC37", "5"},
-        {"DC37", "5"},
-        {"FDD0 FFFD", "5"},  // noncharacters other than FFFE and FFFF pass
-        {"FEFF", "5 BOM"},
-        {"", "0"},
+        {16, "0041 FFFF", "5"},
+        {16, "0041 0000 0000 FFFF", "5"},
+        {16, "0041 FFFF FFFF", "0"},
+        {16, "FFFF 0041", "0"},
+        {16, "FFFF", "0"},
+        {16, "0000 0000", "0"},
+        {16, "FEFF FFFE", "0"},  // no mark reported when the rating is 0
+        {16, "D801 DC37", "5"},
+        {16, "DC37", "5"},
+        {16, "FDD0 FFFD", "5"},  // noncharacters other than FFFE and FFFF pass
+        {16, "FEFF", "5 BOM"},
+        {16, "", "0"},
+        {32, "0041 10FFFF", "5"},
+        {32, "0041 FFFF", "5"},
+        {32, "0041 110000", "0"},
+        {32, "0041 FFFFFFFF", "0"},
+        {32, "0041 FFFF 0042", "0"},
+        {32, "FEFF 0041 000D 000A", "4 BOM"},
+        {32, "1F601 10FFFD", "5"},  // beyond the 16-bit range
+        {32, repeat("0041", 8) + "4100", "3"},
+        {32, "0041 0085", "5"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ((rateUnits<NCharCode16, std::uint16_t>(c.units, &NCharCode16::rateUtf16)), c.expected) << c.units;
-}
-
-TEST(UnitRater, Utf32) {
-    struct Case {
-        std::string units;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"0041 10FFFF", "5"},
-        {"0041 FFFF", "5"},
-        {"0041 110000", "0"},
-        {"0041 FFFFFFFF", "0"},
-        {"0041 FFFF 0042", "0"},
-        {"FEFF 0041 000D 000A", "4 BOM"},
-        {"1F601 10FFFD", "5"},  // beyond the 16-bit range
-        {repeat("0041", 8) + "4100", "3"},
-        {"0041 0085", "5"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ((rateUnits<NCharCode32, std::uint32_t>(c.units, &NCharCode32::rateUtf32)), c.expected) << c.units;
+    for (const Case& c : cases) {
+        const std::string rating = c.width == 16
+                                       ? rateUnits<NCharCode16, std::uint16_t>(c.units, &NCharCode16::rateUtf16)
+                                       : rateUnits<NCharCode32, std::uint32_t>(c.units, &NCharCode32::rateUtf32);
+        EXPECT_EQ(rating, c.expected) << c.width << "-bit " << c.units;
+    }
 }
 
 TEST(UnitRater, CopiesOnlyTheGivenRange) {
