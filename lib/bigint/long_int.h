@@ -445,18 +445,27 @@ std::vector<NLongInt<bits>> extendedEuclid(const NLongInt<bits>& a, const NLongI
     if (a.sign() != NLongNum::signPositive || b.sign() != NLongNum::signPositive) {
         throw std::invalid_argument("Invalid value");
     }
+    // Every quotient, remainder and coefficient is bounded by the operands (|x| <= b / g,
+    // |y| <= a / g), so the steps run in the operands' own capacity without loss.
     std::vector<NLongInt<bits>> u{a, NLongInt<bits>(1), NLongInt<bits>()};
     std::vector<NLongInt<bits>> v{b, NLongInt<bits>(), NLongInt<bits>(1)};
+    std::vector<NLongInt<bits>> t(3);
     NLongInt<bits> q;
     while (v[0].sign() == NLongNum::signPositive) {
-        q = u[0] / v[0];
-        std::vector<NLongInt<bits>> t(3);
-        t[0] = u[0] % v[0];
-        t[1] = u[1] - q * v[1];
-        t[2] = u[2] - q * v[2];
+        q = u[0];
+        q /= v[0];
+        t[0] = u[0];
+        t[0] %= v[0];
+        for (int i = 1; i < 3; ++i) {
+            t[i] = q;
+            t[i] *= v[i];
+            t[i].negate();
+            t[i] += u[i];
+        }
         u.swap(v);
         v.swap(t);
     }
+    for (NLongInt<bits>& x : u) x.setStatus(NLongNum::statusExact);
     return u;
 }
 
