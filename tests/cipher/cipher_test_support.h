@@ -65,12 +65,29 @@ inline NOctetString randomOctets(std::mt19937_64& rng, std::size_t n) {
     return out;
 }
 
-// ECB without padding through OpenSSL's EVP interface; DES lives in its legacy provider.
+// OpenSSL's default provider and its legacy one, which holds DES, for the life of the program;
+// unloaded at exit so that the leak checker sees nothing of them.
+class OpensslProviders {
+public:
+    OpensslProviders() : legacy_(OSSL_PROVIDER_load(nullptr, "legacy")), default_(OSSL_PROVIDER_load(nullptr, "default")) {}
+    ~OpensslProviders() {
+        if (default_ != nullptr) OSSL_PROVIDER_unload(default_);
+        if (legacy_ != nullptr) OSSL_PROVIDER_unload(legacy_);
+    }
+    OpensslProviders(const OpensslProviders&) = delete;
+    OpensslProviders& operator=(const OpensslProviders&) = delete;
+    bool loaded() const { return legacy_ != nullptr && default_ != nullptr; }
+
+private:
+    OSSL_PROVIDER* legacy_;
+    OSSL_PROVIDER* default_;
+};
+
+// ECB without padding through OpenSSL's EVP interface.
 inline NOctetString opensslEcb(const EVP_CIPHER* cipher, const NOctetString& key, const NOctetString& in,
                                bool encrypt) {
-    static const bool providers = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr &&
-                                  OSSL_PROVIDER_load(nullptr, "default") != nullptr;
-    EXPECT_TRUE(providers) << "OpenSSL providers not loaded";
+    static const OpensslProviders providers;
+    EXPECT_TRUE(providers.loaded()) << "OpenSSL providers not loaded";
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     NOctetString out(in.size() + 32);
     int n = 0;
