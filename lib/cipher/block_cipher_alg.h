@@ -2,6 +2,7 @@
 // NBlockCipherAlg: one block cipher algorithm under one key, one block at a time; the block
 // cipher object builds cascades and chaining modes on three of them.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +38,15 @@ public:
     virtual status_type setKey(const NOctetString& key) = 0;
 
 protected:
+    // The refusals of a block operation, in this order: statusNotReady without a key, then
+    // statusBadLength for an input shorter than one block or an output not exactly one block.
+    static status_type checkBlock(bool keySet, std::size_t blockOctets, const NOctetString& in,
+                                  const NOctetString& out) noexcept {
+        if (!keySet) return NCipherDef::statusNotReady;
+        if (in.size() < blockOctets || out.size() != blockOctets) return NCipherDef::statusBadLength;
+        return NCipherDef::statusOk;
+    }
+
     NBlockCipherAlg() = default;
     NBlockCipherAlg(const NBlockCipherAlg&) = default;
     NBlockCipherAlg& operator=(const NBlockCipherAlg&) = default;

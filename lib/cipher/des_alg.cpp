@@ -178,15 +178,16 @@ void NBlockCipherAlg_Des::crypt(const NOctetString& in, NOctetString& out, bool 
     std::uint32_t left = loadBigEndian32(in.data());
     std::uint32_t right = loadBigEndian32(in.data() + 4);
     initialPermutation(left, right);
+    // K_i is at roundKeys_[2(i-1)].
     if (!decrypt) {
-        for (int j = 0; j < 16; j += 2) {
-            left ^= f(right, &roundKeys_[2 * j]);
-            right ^= f(left, &roundKeys_[2 * j + 2]);
+        for (int i = 1; i <= 16; i += 2) {
+            left ^= f(right, &roundKeys_[2 * (i - 1)]);
+            right ^= f(left, &roundKeys_[2 * i]);
         }
     } else {
-        for (int j = 14; j >= 0; j -= 2) {
-            left ^= f(right, &roundKeys_[2 * j + 2]);
-            right ^= f(left, &roundKeys_[2 * j]);
+        for (int i = 16; i >= 2; i -= 2) {
+            left ^= f(right, &roundKeys_[2 * (i - 1)]);
+            right ^= f(left, &roundKeys_[2 * (i - 2)]);
         }
     }
     finalPermutation(left, right);
@@ -194,25 +195,14 @@ void NBlockCipherAlg_Des::crypt(const NOctetString& in, NOctetString& out, bool 
     storeBigEndian32(out.data() + 4, left);
 }
 
-namespace {
-
-// Shared by both directions: a key, a whole input block and an output of exactly one block.
-NCipherDef::status_type checkBlock(bool keySet, const NOctetString& in, const NOctetString& out) {
-    if (!keySet) return NCipherDef::statusNotReady;
-    if (in.size() < 8 || out.size() != 8) return NCipherDef::statusBadLength;
-    return NCipherDef::statusOk;
-}
-
-}  // namespace
-
 NCipherDef::status_type NBlockCipherAlg_Des::encryptBlock(const NOctetString& in, NOctetString& out) const {
-    const status_type status = checkBlock(keySet_, in, out);
+    const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
     if (status == NCipherDef::statusOk) crypt(in, out, false);
     return status;
 }
 
 NCipherDef::status_type NBlockCipherAlg_Des::decryptBlock(const NOctetString& in, NOctetString& out) const {
-    const status_type status = checkBlock(keySet_, in, out);
+    const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
     if (status == NCipherDef::statusOk) crypt(in, out, true);
     return status;
 }

@@ -141,13 +141,6 @@ void rounds(std::uint32_t s[4], const std::uint32_t* roundKey, const std::uint32
     for (int c = 0; c < 4; ++c) s[c] = n[c];
 }
 
-// Checks shared by both directions: a key, a whole input block and an output of one block.
-NCipherDef::status_type checkBlock(bool keySet, const NOctetString& in, const NOctetString& out) {
-    if (!keySet) return NCipherDef::statusNotReady;
-    if (in.size() < 16 || out.size() != 16) return NCipherDef::statusBadLength;
-    return NCipherDef::statusOk;
-}
-
 // The input is read whole before the output is written, so in and out may be one string.
 template <unsigned Nr, int step>
 void transform(const NOctetString& in, NOctetString& out, const std::uint32_t* roundKeys,
@@ -168,7 +161,7 @@ std::unique_ptr<NBlockCipherAlg> NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::clone() c
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptBlock(const NOctetString& in,
                                                                           NOctetString& out) const {
-    const status_type status = checkBlock(keySet_, in, out);
+    const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
     if (status == NCipherDef::statusOk) transform<Nr, 1>(in, out, encryptKeys_.data(), tables.enc, sbox);
     return status;
 }
@@ -176,7 +169,7 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptBlock(const
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptBlock(const NOctetString& in,
                                                                           NOctetString& out) const {
-    const status_type status = checkBlock(keySet_, in, out);
+    const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
     if (status == NCipherDef::statusOk) transform<Nr, 3>(in, out, decryptKeys_.data(), tables.dec, inverseSbox);
     return status;
 }
