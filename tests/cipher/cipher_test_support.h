@@ -1,0 +1,105 @@
+#pragma once
+// Test support for the ciphers: hexadecimal octets, the known-answer files under
+// $VANTARO_VECTORS/cipher, seeded random octets and OpenSSL's ECB as an independent oracle.
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bigint/octet_string.h"
+
+namespace quorvel::testing {
+
+// Hexadecimal digits to octets; blanks between them are skipped.
+inline NOctetString hexOctets(const std::string& text) {
+    NOctetString out;
+    std::string digits;
+    for (char ch : text) {
+        if (ch != ' ') digits += ch;
+    }
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        out.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+// One record of a known-answer file: the fields "name = value" between blank lines; a name
+// given on several lines holds their values joined by a blank. '#' starts a comment line.
+using VectorRecord = std::map<std::string, std::string>;
+
+inline std::vector<VectorRecord> readVectorFile(const std::string& name) {
+    const char* root = std::getenv("VANTARO_VECTORS");
+    const std::string path = std::string(root != nullptr ? root : "tests/vectors") + "/cipher/" + name;
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    std::vector<VectorRecord> records;
+    VectorRecord current;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        const std::size_t eq = line.find(" = ");
+        if (eq == std::string::npos) {
+            if (!current.empty()) records.push_back(current);
+            current.clear();
+            continue;
+        }
+        std::string& value = current[line.substr(0, eq)];
+        if (!value.empty()) value += ' ';
+        value += line.substr(eq + 3);
+    }
+    if (!current.empty()) records.push_back(current);
+    return records;
+}
+
+inline NOctetString randomOctets(std::mt19937_64& rng, std::size_t n) {
+    NOctetString out(n);
+    for (std::uint8_t& octet : out) octet = static_cast<std::uint8_t>(rng());
+    return out;
+}
+
+// OpenSSL's default provider and its legacy one, which holds DES, for the life of the program;
+// unloaded at exit so that the leak checker sees nothing of them.
+class OpensslProviders {
+public:
+    OpensslProviders() : legacy_(OSSL_PROVIDER_load(nullptr, "legacy")), default_(OSSL_PROVIDER_load(nullptr, "default")) {}
+    ~OpensslProviders() {
+        if (default_ != nullptr) OSSL_PROVIDER_unload(default_);
+        if (legacy_ != nullptr) OSSL_PROVIDER_unload(legacy_);
+    }
+    OpensslProviders(const OpensslProviders&) = delete;
+    OpensslProviders& operator=(const OpensslProviders&) = delete;
+    bool loaded() const { return legacy_ != nullptr && default_ != nullptr; }
+
+private:
+    OSSL_PROVIDER* legacy_;
+    OSSL_PROVIDER* default_;
+};
+
+// ECB without padding through OpenSSL's EVP interface.
+inline NOctetString opensslEcb(const EVP_CIPHER* cipher, const NOctetString& key, const NOctetString& in,
+                               bool encrypt) {
+    static const OpensslProviders providers;
+    EXPECT_TRUE(providers.loaded()) << "OpenSSL providers not loaded";
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    NOctetString out(in.size() + 32);
+    int n = 0;
+    int total = 0;
+    const bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
+                    EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                    EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size())) == 1 &&
+                    (total = n, EVP_CipherFinal_ex(ctx, out.data() + total, &n) == 1);
+    EVP_CIPHER_CTX_free(ctx);
+    EXPECT_TRUE(ok) << "OpenSSL refused the operation";
+    out.resize(ok ? static_cast<std::size_t>(total + n) : 0);
+    return out;
+}
+
+}  // namespace quorvel::testing
