@@ -1,0 +1,136 @@
+// SHA-2: the block functions of FIPS 180-4 sections 6.2.2 and 6.4.2 and the constants of
+// sections 4.2.2, 4.2.3 and 5.3.
+
+#include "digest/sha2.h"
+
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+using digest_detail::rotateRight;
+
+// clang-format off
+constexpr NSha224::chain_type sha224Initial = {
+    0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939, 0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4,
+};
+constexpr NSha256::chain_type sha256Initial = {
+    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
+};
+constexpr NSha384::chain_type sha384Initial = {
+    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
+    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4,
+};
+constexpr NSha512::chain_type sha512Initial = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
+};
+
+constexpr std::uint8_t sha224Oid[] = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x04};
+constexpr std::uint8_t sha256Oid[] = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
+constexpr std::uint8_t sha384Oid[] = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x02};
+constexpr std::uint8_t sha512Oid[] = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x03};
+
+constexpr std::uint64_t sha512K[80] = {
+    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
+};
+// clang-format on
+
+// The word-size dependent part: round count, the rotation and shift amounts of the four
+// sigma functions, and the round constants (the SHA-256 ones are the high halves of the
+// first 64 SHA-512 ones).
+template <class Word>
+struct sha2_shape_type;
+
+template <>
+struct sha2_shape_type<std::uint32_t> {
+    static constexpr std::size_t rounds = 64;
+    static constexpr unsigned bigSigma0[3] = {2, 13, 22}, bigSigma1[3] = {6, 11, 25};
+    static constexpr unsigned smallSigma0[3] = {7, 18, 3}, smallSigma1[3] = {17, 19, 10};
+    static constexpr std::uint32_t k(std::size_t t) { return static_cast<std::uint32_t>(sha512K[t] >> 32); }
+};
+
+template <>
+struct sha2_shape_type<std::uint64_t> {
+    static constexpr std::size_t rounds = 80;
+    static constexpr unsigned bigSigma0[3] = {28, 34, 39}, bigSigma1[3] = {14, 18, 41};
+    static constexpr unsigned smallSigma0[3] = {1, 8, 7}, smallSigma1[3] = {19, 61, 6};
+    static constexpr std::uint64_t k(std::size_t t) { return sha512K[t]; }
+};
+
+template <class Word>
+inline Word bigSigma(Word x, const unsigned (&r)[3]) {
+    return rotateRight(x, r[0]) ^ rotateRight(x, r[1]) ^ rotateRight(x, r[2]);
+}
+
+template <class Word>
+inline Word smallSigma(Word x, const unsigned (&r)[3]) {
+    return rotateRight(x, r[0]) ^ rotateRight(x, r[1]) ^ (x >> r[2]);
+}
+
+// Round T, with the message schedule kept as a window of 16 words. The registers keep their
+// places and the roles a to h move one register back per round:
+// T1 = Sigma1(e) + Ch(e, f, g) + K + W; h += T1; d += h; h += Sigma0(a) + Maj(a, b, c).
+template <class Word, std::size_t T>
+inline void sha2Round(Word (&v)[8], Word (&w)[16]) {
+    using shape = sha2_shape_type<Word>;
+    constexpr std::size_t a = (8 - T % 8) % 8, b = (a + 1) % 8, c = (a + 2) % 8, d = (a + 3) % 8;
+    constexpr std::size_t e = (a + 4) % 8, f = (a + 5) % 8, g = (a + 6) % 8, h = (a + 7) % 8;
+    if constexpr (T >= 16) {
+        w[T % 16] += smallSigma(w[(T - 2) % 16], shape::smallSigma1) + w[(T - 7) % 16] +
+                     smallSigma(w[(T - 15) % 16], shape::smallSigma0);
+    }
+    v[h] += bigSigma(v[e], shape::bigSigma1) + (v[g] ^ (v[e] & (v[f] ^ v[g]))) + shape::k(T) + w[T % 16];
+    v[d] += v[h];
+    v[h] += bigSigma(v[a], shape::bigSigma0) + ((v[a] & v[b]) | (v[c] & (v[a] | v[b])));
+}
+
+template <class Word, std::size_t... T>
+inline void sha2Rounds(Word (&v)[8], Word (&w)[16], std::index_sequence<T...>) {
+    (sha2Round<Word, T>(v, w), ...);
+}
+
+}  // namespace
+
+template <class Word>
+void NSha2Base<Word>::compress(const std::uint8_t* blocks, std::size_t count) {
+    auto& chain = this->chain_;
+    for (; count != 0; --count, blocks += 16 * sizeof(Word)) {
+        Word w[16];
+        digest_detail::loadBlock<Word, true>(w, blocks);
+        Word v[8];
+        for (std::size_t i = 0; i < 8; ++i) v[i] = chain[i];
+        sha2Rounds(v, w, std::make_index_sequence<sha2_shape_type<Word>::rounds>());
+        for (std::size_t i = 0; i < 8; ++i) chain[i] += v[i];
+    }
+}
+
+template class NSha2Base<std::uint32_t>;
+template class NSha2Base<std::uint64_t>;
+
+NSha224::NSha224() : NSha2Base(sha224Initial, 224, sha224Oid) {}
+NSha256::NSha256() : NSha2Base(sha256Initial, 256, sha256Oid) {}
+NSha384::NSha384() : NSha2Base(sha384Initial, 384, sha384Oid) {}
+NSha512::NSha512() : NSha2Base(sha512Initial, 512, sha512Oid) {}
+
+}  // namespace quorvel
