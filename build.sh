@@ -4,6 +4,7 @@
 #   ./build.sh test      install what is missing, build and run the unit tests
 #   ./build.sh sanitize  the unit tests built with AddressSanitizer and UBSan (used by CI)
 #   ./build.sh bench     build and run the benchmarks
+#   ./build.sh fuzz [S]  build the fuzz targets with clang and run each for S seconds (default 30)
 set -eu
 cd "$(dirname "$0")"
 mode="${1:-}"
@@ -13,7 +14,8 @@ packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev"
 case "$mode" in
   run|bench) packages="$packages libbenchmark-dev" ;;
   test|sanitize) ;;
-  *) echo "usage: $0 run|test|sanitize|bench" >&2; exit 2 ;;
+  fuzz) packages="$packages clang-14 libclang-rt-14-dev" ;;
+  *) echo "usage: $0 run|test|sanitize|bench|fuzz [seconds]" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -54,5 +56,10 @@ case "$mode" in
   bench)
     configure build/release -DCMAKE_BUILD_TYPE=Release -DVANTARO_BUILD_BENCH=ON
     for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+  fuzz)
+    configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+      -DVANTARO_FUZZ=ON -DVANTARO_BUILD_TESTS=OFF
+    fuzz/run.sh build/fuzz/fuzz "${2:-30}"
     ;;
 esac

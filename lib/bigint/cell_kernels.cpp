@@ -101,8 +101,10 @@ __attribute__((target("avx2"))) void mulSubRowAvx2(cell_t* acc, cell_t u, const 
 }
 
 // GCC 12 warns that its own _mm512 helpers read an uninitialised vector; they do not.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 __attribute__((target("avx512f"))) void mulAddRowsAvx512(cell_t* acc, const cell_t* u, const cell_t* b,
                                                         std::uint32_t n) noexcept {
@@ -134,7 +136,9 @@ __attribute__((target("avx512f"))) void mulAddRowAvx512(cell_t* acc, cell_t u, c
     for (; j < n; ++j) acc[j] += u * static_cast<std::uint32_t>(b[j]);
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
 
