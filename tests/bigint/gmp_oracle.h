@@ -15,6 +15,9 @@
 
 namespace quorvel::testing {
 
+// 2^e.
+inline mpz_class power(std::uint32_t e) { return mpz_class(1) << e; }
+
 inline mpz_class octetsToMpz(const NOctetString& octets) {
     mpz_class v;
     if (!octets.empty()) mpz_import(v.get_mpz_t(), octets.size(), 1, 1, 1, 0, octets.data());

@@ -10,10 +10,9 @@ namespace quorvel {
 namespace {
 
 using testing::fromMpz;
+using testing::power;
 using testing::toMpz;
 using Int = NLongInt<32768>;
-
-mpz_class power(std::uint32_t e) { return mpz_class(1) << e; }
 
 TEST(Multiplication, AgreesWithGmp) {
     testing::forEachRowKernel([&] {
