@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the digest tests: octet helpers, seeded random octets, the hash ids with
+// What the digest tests share: octet helpers, seeded random octets, the hash ids with
 // their block sizes, and OpenSSL's EVP digests as the oracle.
 
 #include <openssl/asn1.h>

@@ -1,6 +1,6 @@
 // Published digests of every algorithm, each driven through one check that computes it in
-// one call, in two pieces split at every point, through a clone and through an exported
-// state taken at the split.
+// one call, split in two at every point, through a clone and through an exported state
+// taken at the split.
 
 #include <gtest/gtest.h>
 
@@ -135,9 +135,9 @@ std::vector<std::size_t> splitPoints(std::size_t n, std::size_t blockOctets) {
     return points;
 }
 
-// The one generic check: one call, and for every split point the first piece streamed into
+// The one generic check: one call, and for every split point the first part streamed into
 // an object that is then cloned and exported; the object, its clone and a new object begun
-// from the export each finish with the second piece. Finally the object is reused.
+// from the export each finish with the rest. Finally the object is reused.
 void checkDigest(digest_algorithm_type id, const NOctetString& message, const std::string& expected) {
     EXPECT_EQ(toHex(digestOf(id, message)), expected) << "in one call";
     const std::size_t blockOctets = createDigest(id)->blockBits() / 8;
@@ -157,7 +157,8 @@ void checkDigest(digest_algorithm_type id, const NOctetString& message, const st
             NOctetString out;
             ASSERT_TRUE(d->update(rest));
             ASSERT_TRUE(d->final(out));
-            EXPECT_EQ(toHex(out), expected) << (d == streamed.get() ? "streamed" : d == cloned.get() ? "clone" : "resumed");
+            EXPECT_EQ(toHex(out), expected)
+                << (d == streamed.get() ? "streamed" : d == cloned.get() ? "clone" : "resumed");
         }
         if (s == message.size()) {
             NOctetString again;
@@ -170,7 +171,7 @@ void checkDigest(digest_algorithm_type id, const NOctetString& message, const st
 
 class KnownAnswer : public ::testing::TestWithParam<digest_vector_type> {};
 
-TEST_P(KnownAnswer, OneCallPiecesCloneAndResume) {
+TEST_P(KnownAnswer, OneCallSplitCloneAndResume) {
     const digest_vector_type& v = GetParam();
     checkDigest(v.id, text(v.message, v.repeat), v.expected);
 }

@@ -27,7 +27,7 @@ protected:
     const EVP_MD* md_ = nullptr;
 };
 
-// Every length from 0 to four blocks and one octet, in one call and in random pieces.
+// Every length from 0 to four blocks and one octet, in one call and in random chunks.
 TEST_P(OpensslDigest, RandomMessagesOfEveryLength) {
     const digest_algorithm_type id = GetParam();
     std::mt19937_64 rng(0x5eed0000u + static_cast<unsigned>(id));
@@ -41,13 +41,13 @@ TEST_P(OpensslDigest, RandomMessagesOfEveryLength) {
         auto d = createDigest(id);
         ASSERT_TRUE(d->begin());
         for (std::size_t at = 0; at < n;) {
-            const std::size_t piece = std::min<std::size_t>(n - at, rng() % (block + 2));
-            ASSERT_TRUE(d->update(slice(message, at, at + piece)));
-            at += piece;
+            const std::size_t chunk = std::min<std::size_t>(n - at, rng() % (block + 2));
+            ASSERT_TRUE(d->update(slice(message, at, at + chunk)));
+            at += chunk;
         }
         NOctetString out;
         ASSERT_TRUE(d->final(out));
-        EXPECT_EQ(toHex(out), toHex(expected)) << "in pieces";
+        EXPECT_EQ(toHex(out), toHex(expected)) << "in chunks";
     }
 }
 
