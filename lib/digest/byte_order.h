@@ -42,8 +42,4 @@ inline void loadBlock(Word (&x)[16], const std::uint8_t* block) noexcept {
     for (std::size_t j = 0; j < 16; ++j) x[j] = loadWord<Word, bigEndian>(block + j * sizeof(Word));
 }
 
-inline std::uint32_t load32le(const std::uint8_t* p) noexcept { return loadWord<std::uint32_t, false>(p); }
-inline std::uint32_t load32be(const std::uint8_t* p) noexcept { return loadWord<std::uint32_t, true>(p); }
-inline std::uint64_t load64be(const std::uint8_t* p) noexcept { return loadWord<std::uint64_t, true>(p); }
-
 }  // namespace quorvel::digest_detail

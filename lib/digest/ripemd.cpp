@@ -75,7 +75,8 @@ template <std::size_t N, bool Right, std::size_t I>
 inline void lineStep(std::uint32_t (&v)[N], const std::uint32_t (&x)[16]) {
     constexpr std::size_t round = I / 16;
     constexpr unsigned f = Right ? static_cast<unsigned>(N - round) : static_cast<unsigned>(round + 1);
-    constexpr std::uint32_t k = !Right ? leftConstant[round] : N == 4 ? rightConstant128[round] : rightConstant160[round];
+    constexpr std::uint32_t k =
+        !Right ? leftConstant[round] : N == 4 ? rightConstant128[round] : rightConstant160[round];
     constexpr std::size_t w = Right ? rightWord[I] : leftWord[I];
     constexpr unsigned s = Right ? rightShift[I] : leftShift[I];
     constexpr std::size_t a = (N * 16 - I) % N, b = (a + 1) % N, c = (a + 2) % N, d = (a + 3) % N;

@@ -1,0 +1,96 @@
+// The digests beside OpenSSL's EVP digests over 16 KiB and 1 MiB messages. For SHA-1 and
+// SHA-256 run it also with OPENSSL_ia32cap=":~0x20000000", which turns off OpenSSL's use of
+// the SHA instructions.
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "digest/digest.h"
+
+namespace {
+
+using quorvel::NOctetString;
+
+struct algorithm_type {
+    const char* name;
+    quorvel::digest_algorithm_type id;
+    const char* opensslName;
+};
+
+constexpr algorithm_type algorithms[] = {
+    {"MD5", 1, "MD5"}, {"SHA1", 6, "SHA1"}, {"SHA256", 8, "SHA256"}, {"SHA512", 10, "SHA512"},
+    {"RIPEMD160", 3, "RIPEMD160"},
+};
+
+const NOctetString& message(std::size_t n) {
+    static NOctetString data = [] {
+        std::mt19937_64 rng(1);
+        NOctetString d(std::size_t{1} << 20);
+        for (auto& o : d) o = static_cast<std::uint8_t>(rng());
+        return d;
+    }();
+    static NOctetString small(data.begin(), data.begin() + 16384);
+    return n == data.size() ? data : small;
+}
+
+void quorvelDigest(benchmark::State& state, quorvel::digest_algorithm_type id) {
+    const NOctetString& m = message(static_cast<std::size_t>(state.range(0)));
+    auto d = quorvel::createDigest(id);
+    NOctetString out;
+    for (auto _ : state) {
+        d->begin();
+        d->digest(m, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void opensslDigest(benchmark::State& state, const EVP_MD* md) {
+    const NOctetString& m = message(static_cast<std::size_t>(state.range(0)));
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    for (auto _ : state) {
+        EVP_DigestInit_ex(ctx, md, nullptr);
+        EVP_DigestUpdate(ctx, m.data(), m.size());
+        EVP_DigestFinal_ex(ctx, out, &length);
+        benchmark::DoNotOptimize(out);
+    }
+    EVP_MD_CTX_free(ctx);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// RIPEMD-160 may live in OpenSSL's legacy provider; loading a provider by hand stops the
+// default one from loading by itself, so both are loaded.
+EVP_MD* fetch(const char* name) {
+    EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    if (md == nullptr && OSSL_PROVIDER_load(nullptr, "default") != nullptr &&
+        OSSL_PROVIDER_load(nullptr, "legacy") != nullptr)
+        md = EVP_MD_fetch(nullptr, name, nullptr);
+    return md;
+}
+
+const bool registered = [] {
+    for (const algorithm_type& a : algorithms) {
+        benchmark::RegisterBenchmark((std::string(a.name) + "/quorvel").c_str(), quorvelDigest, a.id)
+            ->Arg(16384)
+            ->Arg(1 << 20);
+        EVP_MD* md = fetch(a.opensslName);
+        if (md == nullptr) {
+            std::printf("OpenSSL offers no %s here; it runs without a reference.\n", a.name);
+            continue;
+        }
+        benchmark::RegisterBenchmark((std::string(a.name) + "/openssl").c_str(), opensslDigest, md)
+            ->Arg(16384)
+            ->Arg(1 << 20);
+    }
+    return true;
+}();
+
+}  // namespace
