@@ -125,7 +125,19 @@ void millerRabinRoundOpenssl(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(primeSearchQuorvel)->Name("PrimeSearch/quorvel")->Arg(1024)->Arg(2048)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(primeSearchOpenssl)->Name("PrimeSearch/openssl")->Arg(1024)->Arg(2048)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(primeSearchQuorvel)
+    ->Name("PrimeSearch/quorvel")
+    ->Arg(1024)
+    ->Arg(2048)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(primeSearchOpenssl)
+    ->Name("PrimeSearch/openssl")
+    ->Arg(1024)
+    ->Arg(2048)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(millerRabinRoundQuorvel)->Name("MillerRabinRound/quorvel")->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(millerRabinRoundOpenssl)->Name("MillerRabinRound/openssl")->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);

@@ -35,7 +35,8 @@ public:
     static constexpr int noSmallFactor = 2;
     static constexpr int tableEntry = 3;
 
-    explicit NSmallPrimes(const std::atomic<bool>* externalFlag) : NTerminateable(externalFlag), primeTable(makeSmallPrimeTable()) {}
+    explicit NSmallPrimes(const std::atomic<bool>* externalFlag)
+        : NTerminateable(externalFlag), primeTable(makeSmallPrimeTable()) {}
     ~NSmallPrimes() override = default;
 
     static std::vector<T> makeSmallPrimeTable() {

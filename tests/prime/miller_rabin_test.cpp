@@ -37,7 +37,9 @@ public:
         cachedS = s;
         cachedD = d;
     }
-    bool cacheIs(const Int& n, const Int& s, const Int& d) const { return cachedN == n && cachedS == s && cachedD == d; }
+    bool cacheIs(const Int& n, const Int& s, const Int& d) const {
+        return cachedN == n && cachedS == s && cachedD == d;
+    }
 };
 
 // The strong probable-prime test to one base, in GMP: the oracle for witness.
@@ -78,10 +80,11 @@ TEST(MillerRabin, WitnessAgreesWithGmp) {
         const Int value = fromMpz<32768>(n);
         for (int base : mpz_sizeinbase(n.get_mpz_t(), 2) > 1100 ? fewBases : bases) {
             if (n <= base) continue;
-            EXPECT_EQ(test.witness(value, Int(base)), strongProbablePrime(n, base)) << n.get_str(16) << " base " << base;
+            EXPECT_EQ(test.witness(value, Int(base)), strongProbablePrime(n, base))
+                << n.get_str(16) << " base " << base;
         }
-        const mpz_class last = n - 1;
-        EXPECT_TRUE(test.witness(value, fromMpz<32768>(last)) == mpz_odd_p(n.get_mpz_t())) << "every odd n passes n - 1";
+        const bool odd = mpz_odd_p(n.get_mpz_t()) != 0;
+        EXPECT_EQ(test.witness(value, fromMpz<32768>(n - 1)), odd) << "every odd n passes n - 1";
     }
 }
 

@@ -84,18 +84,17 @@ TEST(PrimeSearch, RangeWalkFromAFixedDraw) {
 TEST(PrimeSearch, CandidateSteps) {
     Search search;
     // The first candidate: a draw of the wrong parity moves down, or up from low.
-    scheduleDraw(search.randomSource(), 8, 8, 20);
-    EXPECT_EQ(search.first(8, 20, odd), Int(9));
-    scheduleDraw(search.randomSource(), 14, 8, 20);
-    EXPECT_EQ(search.first(8, 20, odd), Int(13));
-    scheduleDraw(search.randomSource(), 19, 8, 20);
-    EXPECT_EQ(search.first(8, 20, odd), Int(19));
-    scheduleDraw(search.randomSource(), 19, 8, 20);
-    EXPECT_EQ(search.first(8, 20, even), Int(18));
-    scheduleDraw(search.randomSource(), 9, 9, 21);
-    EXPECT_EQ(search.first(9, 21, even), Int(10));
-    scheduleDraw(search.randomSource(), 15, 8, 20);
-    EXPECT_EQ(search.first(8, 20, any), Int(15));
+    struct First {
+        int draw, low, high, parity, candidate;
+    };
+    const First firsts[] = {
+        {8, 8, 20, odd, 9},   {14, 8, 20, odd, 13}, {19, 8, 20, odd, 19},
+        {19, 8, 20, even, 18}, {9, 9, 21, even, 10}, {15, 8, 20, any, 15},
+    };
+    for (const First& f : firsts) {
+        scheduleDraw(search.randomSource(), f.draw, f.low, f.high);
+        EXPECT_EQ(search.first(f.low, f.high, f.parity), Int(f.candidate)) << f.draw << " parity " << f.parity;
+    }
 
     struct Step {
         int candidate, low, high, parity, next;
@@ -105,7 +104,8 @@ TEST(PrimeSearch, CandidateSteps) {
         {18, 9, 20, even, 10}, {12, 8, 20, any, 13}, {12, 8, 20, even, 14}, {1, 1, 3, odd, 1},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(search.next(s.candidate, s.low, s.high, s.parity), Int(s.next)) << s.candidate << " parity " << s.parity;
+        EXPECT_EQ(search.next(s.candidate, s.low, s.high, s.parity), Int(s.next))
+            << s.candidate << " parity " << s.parity;
     }
 
     for (auto [low, high] : {std::pair{0, 10}, std::pair{-3, 10}, std::pair{9, 10}, std::pair{10, 10}}) {

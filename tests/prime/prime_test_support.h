@@ -44,9 +44,11 @@ inline void scheduleDraw(NPseudoRandomAlg<std::uint64_t>& generator, std::int32_
     scheduleBits(generator, static_cast<std::uint64_t>(value - low), static_cast<unsigned>(std::bit_width(span)));
 }
 
-// One case of Wycheproof's primality_test.json: the number (hex, big-endian two's complement)
-// and whether it is prime ("valid"), composite ("invalid") or either ("acceptable": the
-// negatives of primes).
+// One case of primality_test.json: the number (hex, big-endian two's complement) and whether it
+// is prime ("valid"), composite ("invalid") or either ("acceptable": the negatives of primes).
+// Source: Project Wycheproof (github.com/C2SP/wycheproof), testvectors_v1/ at commit
+// dac1dd4729fd1f8dd9e1e9f3dce51d783da6c166, copied unchanged; Apache License 2.0 (LICENSE
+// beside the file).
 struct PrimalityVector {
     int tcId;
     Int value;
