@@ -10,9 +10,8 @@ cd "$(dirname "$0")"
 mode="${1:-}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev"
-# JSON reading of the test vector files.
-packages="$packages nlohmann-json3-dev"
+# nlohmann-json reads the test vector files.
+packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev nlohmann-json3-dev"
 case "$mode" in
   run|bench) packages="$packages libbenchmark-dev" ;;
   test|sanitize) ;;
