@@ -12,6 +12,7 @@
 // signZero exactly when `used` is 0.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -156,6 +157,12 @@ public:
     // exponent with a positive base. A zero exponent gives 1 mod modulus, a zero base 0.
     // Any argument may be the result itself.
     static void powMod(NLongInt& result, const NLongInt& baseValue, const NLongInt& exponent, const NLongInt& modulus);
+    // result := baseValue^exponent mod modulus by the right-to-left binary method, asking
+    // proceed() after every exponent bit; when it answers false the power stops there, result is
+    // not written and false is returned. The residues are those of a square-and-multiply with a
+    // remainder after every product. REQUIRES: baseValue >= 0, exponent > 0, modulus >= 2.
+    static bool powModStepwise(NLongInt& result, const NLongInt& baseValue, const NLongInt& exponent,
+                               const NLongInt& modulus, const std::function<bool()>& proceed);
 
     // ---- Digit-array routines. They use only the size constants of the class: operands are a
     // pointer and a length in cells (zero cells at the top allowed), targets a pointer and a
@@ -265,9 +272,13 @@ private:
     static void divideInto(DivMethod method, std::uint32_t h, cell_type* quotient, std::uint32_t* quotientLength,
                            cell_type* remainder, std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
                            std::uint32_t lenA, const cell_type* b, std::uint32_t lenB);
-    static std::uint32_t powInto(PowMethod method, cell_type* out, bool& overflow, const cell_type* baseCells,
-                                 std::uint32_t lenBase, const cell_type* exponent, std::uint32_t lenExp,
-                                 const cell_type* modulus, std::uint32_t lenMod);
+    // The power into lenMod cells of out; false when `proceed` stopped it.
+    static bool powInto(PowMethod method, cell_type* out, std::uint32_t& length, bool& overflow,
+                        const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
+                        std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod,
+                        const std::function<bool()>* proceed);
+    static bool powInto(PowMethod method, NLongInt& result, const NLongInt& baseValue, const NLongInt& exponent,
+                        const NLongInt& modulus, const std::function<bool()>* proceed);
     static std::uint32_t powModTarget(PowMethod method, cell_type* target, std::uint32_t cap, bool& overflow,
                                       const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
                                       std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod);

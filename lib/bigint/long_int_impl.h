@@ -865,9 +865,10 @@ NLongInt<bits>& NLongInt<bits>::operator%=(const NLongInt& divisor) {
 // ---- Modular exponentiation
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::powInto(PowMethod method, cell_type* out, bool& overflow, const cell_type* baseCells,
-                                      std::uint32_t lenBase, const cell_type* exponent, std::uint32_t lenExp,
-                                      const cell_type* modulus, std::uint32_t lenMod) {
+bool NLongInt<bits>::powInto(PowMethod method, cell_type* out, std::uint32_t& length, bool& overflow,
+                             const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
+                             std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod,
+                             const std::function<bool()>* proceed) {
     // REQUIRES: out has lenMod cells, lenMod is the modulus's used length (non-zero).
     lenExp = cells::usedLength(exponent, lenExp);
     lenBase = cells::usedLength(baseCells, lenBase);
@@ -875,27 +876,34 @@ std::uint32_t NLongInt<bits>::powInto(PowMethod method, cell_type* out, bool& ov
         // x^0 = 1, reduced.
         const cell_type unit = 1;
         cells::Digits<digitWidth>::div(nullptr, out, &unit, 1, modulus, lenMod);
-        return cells::usedLength(out, lenMod);
+        length = cells::usedLength(out, lenMod);
+        return true;
     }
     const bool window =
         method == PowMethod::window || (method == PowMethod::automatic && lenExp >= slidingWindowThreshold);
     auto run = [&](auto& multiplier) {
         if (window) {
             cells::powWindow<digitWidth>(multiplier, out, baseCells, lenBase, exponent, lenExp);
-        } else {
-            cells::powBinary<digitWidth>(multiplier, out, baseCells, lenBase, exponent, lenExp);
+            return true;
         }
+        if (proceed != nullptr) {
+            return cells::powBinary<digitWidth>(multiplier, out, baseCells, lenBase, exponent, lenExp, *proceed);
+        }
+        cells::powBinary<digitWidth>(multiplier, out, baseCells, lenBase, exponent, lenExp);
+        return true;
     };
     // Montgomery products give the same residues as plain ones wherever a plain product of two
     // residues fits the capacity; beyond that only the plain, cut products reproduce the result.
+    bool completed;
     if ((modulus[0] & 1) != 0 && 2 * std::uint64_t{lenMod} <= capacity) {
         cells::MontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
-        run(multiplier);
+        completed = run(multiplier);
     } else {
         cells::DivisionMultiplier<digitWidth> multiplier(modulus, lenMod, capacity, overflow);
-        run(multiplier);
+        completed = run(multiplier);
     }
-    return cells::usedLength(out, lenMod);
+    length = cells::usedLength(out, lenMod);
+    return completed;
 }
 
 template <std::uint32_t bits>
@@ -905,7 +913,8 @@ std::uint32_t NLongInt<bits>::powModTarget(PowMethod method, cell_type* target, 
     lenMod = cells::usedLength(modulus, lenMod);
     if (lenMod == 0) longint_detail::throwDividedByZero();
     cells::ScratchFrame frame(lenMod);
-    const std::uint32_t len = powInto(method, frame.data(), overflow, baseCells, lenBase, exponent, lenExp, modulus, lenMod);
+    std::uint32_t len = 0;
+    powInto(method, frame.data(), len, overflow, baseCells, lenBase, exponent, lenExp, modulus, lenMod, nullptr);
     const std::uint32_t kept = std::min(len, cap);
     cells::copy(target, frame.data(), kept);
     cells::zero(target + kept, cap - kept);
@@ -941,16 +950,7 @@ void NLongInt<bits>::powMod(NLongInt& result, const NLongInt& baseValue, const N
                             const NLongInt& modulus) {
     if (modulus.sign_ != signPositive) longint_detail::throwInvalidValue();
     if (baseValue.sign_ == signPositive && exponent.sign_ == signPositive) {
-        bool overflow = false;
-        const std::uint32_t lenMod = modulus.used;
-        cells::ScratchFrame frame(lenMod);
-        const std::uint32_t len = powInto(PowMethod::automatic, frame.data(), overflow, baseValue.digits.get(),
-                                          baseValue.used, exponent.digits.get(), exponent.used, modulus.digits.get(),
-                                          lenMod);
-        result.storeCells(frame.data(), len);
-        result.sign_ = len == 0 ? signZero : signPositive;
-        result.status_ = overflow ? statusOverflow : statusExact;
-        result.checkOverflow();
+        powInto(PowMethod::automatic, result, baseValue, exponent, modulus, nullptr);
     } else if (exponent.sign_ == signZero) {
         result = modulus.used == 1 && modulus.digits[0] == 1 ? 0 : 1;
     } else if (baseValue.sign_ == signZero) {
@@ -958,6 +958,33 @@ void NLongInt<bits>::powMod(NLongInt& result, const NLongInt& baseValue, const N
     } else {
         longint_detail::throwInvalidValue();
     }
+}
+
+template <std::uint32_t bits>
+bool NLongInt<bits>::powInto(PowMethod method, NLongInt& result, const NLongInt& baseValue, const NLongInt& exponent,
+                             const NLongInt& modulus, const std::function<bool()>* proceed) {
+    bool overflow = false;
+    const std::uint32_t lenMod = modulus.used;
+    cells::ScratchFrame frame(lenMod);
+    std::uint32_t len = 0;
+    if (!powInto(method, frame.data(), len, overflow, baseValue.digits.get(), baseValue.used, exponent.digits.get(),
+                 exponent.used, modulus.digits.get(), lenMod, proceed)) {
+        return false;
+    }
+    result.storeCells(frame.data(), len);
+    result.sign_ = len == 0 ? signZero : signPositive;
+    result.status_ = overflow ? statusOverflow : statusExact;
+    result.checkOverflow();
+    return true;
+}
+
+template <std::uint32_t bits>
+bool NLongInt<bits>::powModStepwise(NLongInt& result, const NLongInt& baseValue, const NLongInt& exponent,
+                                    const NLongInt& modulus, const std::function<bool()>& proceed) {
+    if (baseValue.sign_ < signZero || exponent.sign_ != signPositive || modulus.sign_ != signPositive) {
+        longint_detail::throwInvalidValue();
+    }
+    return powInto(PowMethod::binary, result, baseValue, exponent, modulus, &proceed);
 }
 
 }  // namespace quorvel

@@ -144,8 +144,11 @@ inline bool bitAt(const cell_t* cells, std::uint32_t width, std::uint64_t i) noe
 // Right-to-left binary method: S runs through base^(2^i), A collects the set bits; the square
 // is formed after every bit, the last one included. Writes n cells of out.
 // REQUIRES: le >= 1 with e[le - 1] != 0.
-template <unsigned W, class Multiplier>
-void powBinary(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le) {
+// `proceed` is asked after every bit; when it answers false the power stops, out is not
+// written and false is returned.
+template <unsigned W, class Multiplier, class Proceed>
+bool powBinary(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le,
+               Proceed&& proceed) {
     const std::uint32_t n = mm.size();
     ScratchFrame frame(2 * std::size_t{n});
     cell_t* s = frame.take(n);
@@ -156,8 +159,15 @@ void powBinary(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb
     for (std::uint64_t i = 0; i < k; ++i) {
         if (bitAt(e, W, i)) mm.mul(a, a, s);
         mm.mul(s, s, s);
+        if (!proceed()) return false;
     }
     mm.fromForm(out, a);
+    return true;
+}
+
+template <unsigned W, class Multiplier>
+void powBinary(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le) {
+    powBinary<W>(mm, out, base, lb, e, le, [] { return true; });
 }
 
 // The window size for an exponent of k significant bits.

@@ -96,14 +96,9 @@ protected:
         return found;
     }
 
-    // result := base^exponent mod modulus; false, with result unwritten, for a negative base
-    // or exponent, a modulus below 2, or a stop. A zero exponent gives 1 without a stop check.
-    //
-    // The power itself runs as one NLongInt::powMod (Montgomery products, sliding window),
-    // which yields the residue of the square-and-multiply with a remainder after every
-    // product. The stop flags are read before and after it: a stop raised during the power is
-    // answered when the power ends, with the same answer (false, result unwritten) as a check
-    // after every exponent bit would give, since a stop once raised stays raised.
+    // result := base^exponent mod modulus by square-and-multiply with a remainder after every
+    // product, asking for a stop after every exponent bit; false, with result unwritten, for a
+    // negative base or exponent, a modulus below 2, or a stop. A zero exponent gives 1.
     bool powMod(T& result, const T& base, const T& exponent, const T& modulus) {
         const T zero;
         if (base < zero || exponent < zero || modulus < T(2)) return false;
@@ -111,12 +106,7 @@ protected:
             result = T(1);
             return true;
         }
-        if (this->isTerminated()) return false;
-        T power;
-        T::powMod(power, base, exponent, modulus);
-        if (this->isTerminated()) return false;
-        result = power;
-        return true;
+        return T::powModStepwise(result, base, exponent, modulus, [this] { return !this->isTerminated(); });
     }
 
     // The source of the bases, for tests that need to know the next draws.

@@ -129,6 +129,37 @@ TEST(PowMod, ResultMayBeAnyArgument) {
     EXPECT_EQ(toMpz(z), gmpPowMod(b, e, m));
 }
 
+TEST(PowMod, StepwiseAsksAfterEveryBitAndStops) {
+    testing::Operands ops(66);
+    for (std::uint32_t mbits : {64u, 1024u}) {
+        for (bool odd : {true, false}) {
+            mpz_class m = ops.magnitude(mbits);
+            m = odd ? mpz_class(m | 1) : mpz_class(m & ~mpz_class(1));
+            const mpz_class b = ops.magnitude(mbits + 5);
+            const mpz_class e = ops.magnitude(300);
+            Int r;
+            int asked = 0;
+            ASSERT_TRUE(Int::powModStepwise(r, fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m), [&] {
+                ++asked;
+                return true;
+            }));
+            EXPECT_EQ(toMpz(r), gmpPowMod(b, e, m));
+            EXPECT_EQ(asked, 300);
+            Int stopped(77);
+            asked = 0;
+            EXPECT_FALSE(Int::powModStepwise(stopped, fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m),
+                                             [&] { return ++asked < 10; }));
+            EXPECT_EQ(asked, 10);
+            EXPECT_EQ(stopped, Int(77)) << "a stopped power writes nothing";
+        }
+    }
+    Int zero;
+    EXPECT_TRUE(Int::powModStepwise(zero, Int(0), Int(5), Int(7), [] { return true; }));
+    EXPECT_TRUE(zero.isZero());
+    EXPECT_THROW(Int::powModStepwise(zero, Int(-2), Int(5), Int(7), [] { return true; }), std::invalid_argument);
+    EXPECT_THROW(Int::powModStepwise(zero, Int(2), Int(0), Int(7), [] { return true; }), std::invalid_argument);
+}
+
 TEST(PowMod, ModulusBeyondHalfTheCapacityReportsOverflow) {
     // Residues of a 17000-bit modulus multiply to more than the capacity holds.
     testing::Operands ops(65);
