@@ -52,6 +52,12 @@ std::uint32_t messageBits(std::uint32_t keyBits, NRsaDef::rsa_format_type format
     }
 }
 
+NCipherDef::status_type beginRunningDigest(std::unique_ptr<NDigest>& runningDigest, digest_algorithm_type hash) {
+    runningDigest.reset();
+    runningDigest = createDigest(hash);
+    return runningDigest->begin() ? NCipherDef::statusOk : NCipherDef::statusNotReady;
+}
+
 }  // namespace rsa_detail
 
 }  // namespace quorvel

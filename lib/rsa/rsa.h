@@ -3,10 +3,12 @@
 // key classes share: their pseudo-random generator and the guarded modular exponentiation.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "bigint/long_int.h"
 #include "bigint/octet_string.h"
+#include "cipher/cipher.h"
 #include "codec/pseudo_random.h"
 #include "digest/digest.h"
 
@@ -104,6 +106,11 @@ NOctetString rsaEncryptionParameters();
 // and for a key too short for the format's overhead.
 std::uint32_t messageBits(std::uint32_t keyBits, NRsaDef::rsa_format_type format,
                           const NRsaDef::rsa_param_type& param);
+
+// The begin of signing and verification: the old running digest is released first, then a new
+// one for the hash id is made and begun (statusOk, or statusNotReady when it cannot begin). An
+// unknown id throws std::invalid_argument and leaves no running digest.
+NCipherDef::status_type beginRunningDigest(std::unique_ptr<NDigest>& runningDigest, digest_algorithm_type hash);
 
 }  // namespace rsa_detail
 

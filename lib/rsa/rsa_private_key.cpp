@@ -230,9 +230,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& en
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doBeginSign(rsa_mode_type, rsa_format_type, rsa_param_type param,
                                                           const NOctetString&) {
-    runningDigest.reset();
-    runningDigest = createDigest(param.hash());
-    return runningDigest->begin() ? statusOk : statusNotReady;
+    return rsa_detail::beginRunningDigest(runningDigest, param.hash());
 }
 
 // Decryption and signing need the PKCS#1 encodings, which are not in place yet; until then

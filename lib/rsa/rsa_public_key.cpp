@@ -30,6 +30,11 @@ NCipherDef::status_type NRsaPublicKey<bits>::setKey(const number_type& modulus, 
         keyBitLength = 0;
         return statusBadLength;
     }
+    return storeKey(modulus, exponent);
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPublicKey<bits>::storeKey(const number_type& modulus, const number_type& exponent) {
     n = modulus;
     e = exponent;
     setKeyStruct(NRsaDef::keyModulusExponent);
@@ -71,19 +76,13 @@ NCipherDef::status_type NRsaPublicKey<bits>::doImportKey(const NOctetString& enc
     for (number_type* value : {&modulus, &exponent}) {
         if (rsa_der::readInteger(body, position, *value) != statusOk || value->isZero()) return statusBadEncoding;
     }
-    n = modulus;
-    e = exponent;
-    setKeyStruct(NRsaDef::keyModulusExponent);
-    keyBitLength = n.bitLength();
-    return statusOk;
+    return storeKey(modulus, exponent);
 }
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::doBeginVerify(rsa_mode_type, rsa_format_type, rsa_param_type param,
                                                            const NOctetString&) {
-    runningDigest.reset();
-    runningDigest = createDigest(param.hash());
-    return runningDigest->begin() ? statusOk : statusNotReady;
+    return rsa_detail::beginRunningDigest(runningDigest, param.hash());
 }
 
 // Encryption and verification need the PKCS#1 encodings, which are not in place yet; until

@@ -109,6 +109,9 @@ protected:
     status_type doEncryptC(const NOctetString&, NOctetString&) override { return statusNotReady; }
 
 private:
+    // n and e become the key: statusOk.
+    status_type storeKey(const number_type& modulus, const number_type& exponent);
+
     std::unique_ptr<NDigest> runningDigest;  // of the verification begun last; null before
     std::uint32_t keyBitLength = 0;          // of n; 0 without a key
     number_type n;

@@ -57,7 +57,7 @@ const std::string kTinyKey = seq(kVersion + kN + kE + kD + kTinyCrtFields);
 // ---- RSAPublicKey
 
 TEST(RsaPublicDer, ExportWritesMinimalIntegersAndDefiniteLengths) {
-    EXPECT_EQ(hexText(PublicKey().exportKey()), "300602010002010" "0");
+    EXPECT_EQ(hexText(PublicKey().exportKey()), "3006020100020100");
     PublicKey key;
     ASSERT_EQ(key.setKey(Number(0xC5), Number(3)), NCipherDef::statusOk);
     EXPECT_EQ(hexText(key.exportKey()), "30070202" "00c5" "020103");
@@ -361,7 +361,7 @@ TEST_F(RsaDerDamage, EveryTruncationIsRefusedAndChangesNothing) {
     EXPECT_EQ(pub.importKey(publicDer()), NCipherDef::statusOk);
 }
 
-TEST_F(RsaDerDamage, RandomDamageNeverCrashesAndFailuresChangeNothing) {
+TEST_F(RsaDerDamage, RandomDamageNeverCrashesOrThrows) {
     std::mt19937_64 rng(2024);
     for (const NOctetString* original : {&privateDer(), &publicDer()}) {
         for (int round = 0; round < 300; ++round) {
@@ -372,15 +372,21 @@ TEST_F(RsaDerDamage, RandomDamageNeverCrashesAndFailuresChangeNothing) {
                 const std::size_t at = rng() % 2 == 0 ? rng() % 16 : rng() % damaged.size();
                 damaged[at] = static_cast<std::uint8_t>(rng());
             }
+            // A key that is read in, whatever its numbers, exports and runs without throwing.
             PrivateKey priv;
             PublicKey pub;
-            if (priv.importKey(damaged) != NCipherDef::statusOk) {
+            Number out;
+            if (priv.importKey(damaged) == NCipherDef::statusOk) {
+                (void)priv.exportKey();
+                (void)priv.privateOperation(Number(2), out);
+            } else {
                 EXPECT_EQ(priv.keyStruct(), NRsaDef::keyNone);
             }
-            if (pub.importKey(damaged) != NCipherDef::statusOk) {
+            if (pub.importKey(damaged) == NCipherDef::statusOk) {
+                (void)pub.publicOperation(Number(2), out);
+            } else {
                 EXPECT_EQ(pub.keyStruct(), NRsaDef::keyNone);
             }
-            (void)priv.exportKey();
         }
     }
 }
