@@ -78,7 +78,8 @@ public:
                        number_type& output);
 
     // count octets, each from 01 to FF, drawn from the generator: randomInRange(0, 255) + 1 per
-    // octet, so 80 comes twice as often as every other value.
+    // octet, so 80 comes twice as often as every other value. Octets fixed through the test
+    // seam come first, as they were given.
     NOctetString randomNonzeroOctets(std::uint32_t count);
 
 protected:
