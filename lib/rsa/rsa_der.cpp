@@ -1,4 +1,4 @@
-// The DER pieces of the RSA key formats.
+// The DER elements of the RSA key formats.
 
 #include "rsa/rsa_der.h"
 

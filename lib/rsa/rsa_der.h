@@ -1,5 +1,5 @@
 #pragma once
-// The DER pieces of the RSA key formats (RSAPublicKey, RSAPrivateKey): strict writers and
+// The DER elements of the RSA key formats (RSAPublicKey, RSAPrivateKey): strict writers and
 // lenient readers of SEQUENCE and INTEGER elements that never read past their input.
 
 #include <cstdint>
