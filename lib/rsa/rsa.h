@@ -1,0 +1,120 @@
+#pragma once
+// NRsaDef, the constants and scheme parameters of the RSA keys, and NRsa, the base that both
+// key classes share: their pseudo-random generator and the guarded modular exponentiation.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "bigint/long_int.h"
+#include "bigint/octet_string.h"
+#include "cipher/cipher.h"
+#include "codec/pseudo_random.h"
+#include "digest/digest.h"
+
+namespace quorvel {
+
+struct NRsaDef {
+    using rsa_mode_type = std::uint32_t;  // 0 is the only mode
+    using rsa_format_type = std::uint32_t;
+    using rsa_public_key_struct_type = std::uint32_t;
+    using rsa_private_key_struct_type = std::uint32_t;
+
+    static constexpr rsa_format_type formatNone = 0;      // raw RSA
+    static constexpr rsa_format_type formatPkcs1V15 = 1;  // EME- and EMSA-PKCS1-v1_5
+    static constexpr rsa_format_type formatPkcs1V21 = 2;  // EME-OAEP and EMSA-PSS
+
+    static constexpr std::uint32_t keyNone = 0;
+    static constexpr std::uint32_t keyModulusExponent = 1;  // n with e (public) or d (private)
+    static constexpr std::uint32_t keyCrt = 2;              // the prime triplets (private only)
+
+    // What one operation needs besides the key: the message hash (for OAEP also the hash of the
+    // label), the MGF1 hash, the OAEP label and the PSS salt length. Ids are stored unchecked;
+    // the operation that creates a digest from an unknown one throws.
+    class rsa_param_type {
+    public:
+        rsa_param_type() = default;
+        explicit rsa_param_type(digest_algorithm_type hash) : hash_(hash) {}
+        rsa_param_type(digest_algorithm_type hash, digest_algorithm_type mgfHash, const NOctetString& label)
+            : hash_(hash), mgfHash_(mgfHash), label_(label) {}
+        rsa_param_type(digest_algorithm_type hash, digest_algorithm_type mgfHash, std::uint32_t saltLength)
+            : hash_(hash), mgfHash_(mgfHash), saltLength_(saltLength) {}
+
+        digest_algorithm_type hash() const noexcept { return hash_; }
+        digest_algorithm_type mgfHash() const noexcept { return mgfHash_; }
+        const NOctetString& label() const noexcept { return label_; }
+        std::uint32_t saltLength() const noexcept { return saltLength_; }
+
+    private:
+        digest_algorithm_type hash_ = 0;
+        digest_algorithm_type mgfHash_ = 0;
+        NOctetString label_;
+        std::uint32_t saltLength_ = 0;
+    };
+};
+
+// Defined by the tests only: hands fixed octets to the random draws of an RSA key, so that
+// randomized encodings can be compared with published vectors.
+class NRsaTestSeam;
+
+template <std::uint32_t bits>
+class NRsa : public NRsaDef {
+public:
+    // Every key number, input, output and temporary: twice the largest key, so that the product
+    // of two residues of a key of up to `bits` bits fits.
+    using number_type = NLongInt<2 * bits>;
+
+    // The most primes a key may have: the key generator makes primes of at least 8 bits.
+    static constexpr std::uint32_t maxPrimeCount = bits / 8;
+
+    virtual ~NRsa() = default;
+
+    // output := input^exponent mod modulus; an input at or above the modulus counts as its
+    // residue. False, with output untouched, when the modulus or the exponent is not positive,
+    // the input is negative, or the result would not be exact: an input that lost bits when it
+    // was made, or a modulus so long that a product of two residues overflows number_type
+    // (keys beyond `bits` bits, which imports accept). output may be input.
+    static bool modExp(const number_type& modulus, const number_type& exponent, const number_type& input,
+                       number_type& output);
+
+    // count octets, each from 01 to FF, drawn from the generator: randomInRange(0, 255) + 1 per
+    // octet, so 80 comes twice as often as every other value. Octets fixed through the test
+    // seam come first, as they were given.
+    NOctetString randomNonzeroOctets(std::uint32_t count);
+
+protected:
+    NRsa() = default;
+    // The copy seeds a generator of its own; it does not continue the source's sequence.
+    NRsa(const NRsa&) : NRsaDef() {}
+    NRsa& operator=(const NRsa&) = delete;
+
+    NPseudoRandomGenerator63 generator;
+
+private:
+    friend class NRsaTestSeam;
+    NOctetString fixedOctets_;  // handed out by randomNonzeroOctets before the generator's
+};
+
+namespace rsa_detail {
+
+// The DER OBJECT IDENTIFIER of rsaEncryption and the DER NULL of its parameters.
+NOctetString rsaEncryptionOid();
+NOctetString rsaEncryptionParameters();
+
+// The largest message in bits that the format fits into a key of keyBits bits: keyBits raw,
+// keyBits - 88 for EME-PKCS1-v1_5, keyBits - 2 digestBits - 16 for EME-OAEP with the
+// parameter's hash (an unknown hash id throws std::invalid_argument), 0 for any other format
+// and for a key too short for the format's overhead.
+std::uint32_t messageBits(std::uint32_t keyBits, NRsaDef::rsa_format_type format,
+                          const NRsaDef::rsa_param_type& param);
+
+// The begin of signing and verification: the old running digest is released first, then a new
+// one for the hash id is made and begun (statusOk, or statusNotReady when it cannot begin). An
+// unknown id throws std::invalid_argument and leaves no running digest.
+NCipherDef::status_type beginRunningDigest(std::unique_ptr<NDigest>& runningDigest, digest_algorithm_type hash);
+
+}  // namespace rsa_detail
+
+extern template class NRsa<16384>;
+
+}  // namespace quorvel

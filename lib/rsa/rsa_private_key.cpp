@@ -1,0 +1,260 @@
+// NRsaPrivateKey: key setting, the plain and CRT private primitive, the key queries and
+// RSAPrivateKey DER.
+
+#include "rsa/rsa_private_key.h"
+
+#include <array>
+#include <utility>
+
+#include "rsa/rsa_der.h"
+
+namespace quorvel {
+namespace {
+
+// The product of the primes in stored order, cut to the number's capacity when it is longer
+// (the status then reads statusOverflow).
+template <class Triplet>
+auto productOfPrimes(const std::vector<Triplet>& triplets) {
+    auto product = triplets.front().prime;
+    for (std::size_t i = 1; i < triplets.size(); ++i) product *= triplets[i].prime;
+    return product;
+}
+
+}  // namespace
+
+template <std::uint32_t bits>
+NRsaPrivateKey<bits>::NRsaPrivateKey() {
+    setSupportedOperations(supportedMask);
+}
+
+template <std::uint32_t bits>
+NRsaPrivateKey<bits>::NRsaPrivateKey(const NRsaPrivateKey& other)
+    : cipher_type(other),
+      NRsa<bits>(other),
+      keyBitLength(other.keyBitLength),
+      n(other.n),
+      e(other.e),
+      d(other.d),
+      triplets(other.triplets) {
+    setSupportedOperations(supportedMask);
+    if (other.runningDigest) runningDigest = cloneDigest(*other.runningDigest);
+}
+
+template <std::uint32_t bits>
+std::unique_ptr<typename NRsaPrivateKey<bits>::cipher_type> NRsaPrivateKey<bits>::clone() const {
+    return std::make_unique<NRsaPrivateKey>(*this);
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::setKey(const number_type& modulus, const number_type& privateExponent,
+                                                     const number_type& publicExponent) {
+    number_type newN(modulus);  // copies first: an argument may be one of the key's own numbers
+    number_type newE(publicExponent);
+    number_type newD(privateExponent);
+    n = newN;
+    e = newE;
+    d = newD;
+    triplets.clear();
+    setKeyStruct(NRsaDef::keyModulusExponent);
+    keyBitLength = n.bitLength();
+    return statusOk;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::setCrtKey(const std::vector<prime_triplet_type>& primes,
+                                                        const number_type& publicExponent) {
+    if (primes.size() < 2) return statusBadEncoding;
+    const number_type product = productOfPrimes(primes);
+    e = publicExponent;
+    d.setZero();
+    triplets = primes;
+    n = e.sign() == NLongNum::signPositive ? product : number_type();
+    keyBitLength = product.bitLength();
+    setKeyStruct(NRsaDef::keyCrt);
+    return statusOk;
+}
+
+template <std::uint32_t bits>
+bool NRsaPrivateKey<bits>::privateOperation(const number_type& input, number_type& output) const {
+    if (!isReady() || input.sign() == NLongNum::signNegative) return false;
+    if (keyStruct() == NRsaDef::keyModulusExponent) return NRsa<bits>::modExp(n, d, input, output);
+    if (keyStruct() != NRsaDef::keyCrt || triplets.size() < 2) return false;
+    return crtOperation(input, output);
+}
+
+// Garner's recombination, the multi-prime RSADP with the first two primes taken as q, p:
+//   m = input^d[0] mod r[0]; then for i = 1 .. u - 1, with R = r[0] ... r[i-1]:
+//   h = (input^d[i] mod r[i] - m) t[i] mod r[i] (least non-negative), m = m + R h.
+// After step i, 0 <= m < R r[i], so every value stays below the product of all primes; the
+// differences and products are formed exactly in wider numbers, and a product of the primes
+// beyond number_type refuses instead of giving a cut result.
+template <std::uint32_t bits>
+bool NRsaPrivateKey<bits>::crtOperation(const number_type& input, number_type& output) const {
+    number_type m;
+    if (!NRsa<bits>::modExp(triplets[0].prime, triplets[0].exponent, input, m)) return false;
+    number_type product(1);
+    number_type residue;
+    for (std::size_t i = 1; i < triplets.size(); ++i) {
+        const prime_triplet_type& triplet = triplets[i];
+        product *= triplets[i - 1].prime;
+        if (product.status() != NLongNum::statusExact) return false;
+        if (!NRsa<bits>::modExp(triplet.prime, triplet.exponent, input, residue)) return false;
+        const number_type h(mod((residue - m) * triplet.coefficient, triplet.prime));
+        auto sum = product * h;  // twice number_type's width: exact
+        sum += m;
+        if (sum.bitLength() > number_type::capacityBits()) return false;
+        m = sum;
+    }
+    output = m;
+    return true;
+}
+
+template <std::uint32_t bits>
+std::uint32_t NRsaPrivateKey<bits>::doBlockBits() const {
+    if (!isReady() || mode() != 0) return 0;
+    return rsa_detail::messageBits(keyBits(), format(), param());
+}
+
+template <std::uint32_t bits>
+typename NRsaPrivateKey<bits>::number_type NRsaPrivateKey<bits>::exportedPrivateExponent() const {
+    if (d.isNotZero() || e.sign() != NLongNum::signPositive || triplets.size() < 2) return d;
+    // lambda = lcm(r[i] - 1) stays below the product of the primes; it is exact while that
+    // product fits, and the primes must exceed 1 for the lcm to exist.
+    const number_type one(1);
+    number_type product(1);
+    number_type lambda(1);
+    for (const prime_triplet_type& triplet : triplets) {
+        if (triplet.prime.sign() != NLongNum::signPositive || triplet.prime == one) return d;
+        product *= triplet.prime;
+        if (product.status() != NLongNum::statusExact) return d;
+        number_type below(triplet.prime);
+        --below;
+        lambda = lcm(lambda, below);
+    }
+    return modInverse(e, lambda);  // 0 when e has no inverse
+}
+
+template <std::uint32_t bits>
+NOctetString NRsaPrivateKey<bits>::doExportKey() const {
+    const bool otherPrimes = triplets.size() >= 3;
+    NOctetString body = rsa_der::element(0x02, NOctetString{static_cast<std::uint8_t>(otherPrimes ? 1 : 0)});
+    rsa_der::append(body, rsa_der::integer(n));
+    rsa_der::append(body, rsa_der::integer(e));
+    rsa_der::append(body, rsa_der::integer(exportedPrivateExponent()));
+    if (triplets.size() >= 2) {
+        for (const number_type* x : {&triplets[1].prime, &triplets[0].prime, &triplets[1].exponent,
+                                     &triplets[0].exponent, &triplets[1].coefficient}) {
+            rsa_der::append(body, rsa_der::integer(*x));
+        }
+    } else {
+        const NOctetString zero = rsa_der::integer(number_type());
+        for (int i = 0; i < 5; ++i) rsa_der::append(body, zero);
+    }
+    if (otherPrimes) {
+        NOctetString infos;
+        for (std::size_t i = 2; i < triplets.size(); ++i) {
+            NOctetString info = rsa_der::integer(triplets[i].prime);
+            rsa_der::append(info, rsa_der::integer(triplets[i].exponent));
+            rsa_der::append(info, rsa_der::integer(triplets[i].coefficient));
+            rsa_der::append(infos, rsa_der::sequence(info));
+        }
+        rsa_der::append(body, rsa_der::sequence(infos));
+    }
+    return rsa_der::sequence(body);
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& encoded) {
+    const NOctetString& sequenceId = rsa_der::sequenceIdentifier();
+    std::uint32_t position = 0;
+    NOctetString body;
+    if (!rsa_der::readElement(encoded, position, sequenceId, body)) return statusBadEncoding;
+    position = 0;
+    NOctetString version;  // any value passes
+    if (!rsa_der::readElement(body, position, rsa_der::integerIdentifier(), version)) return statusBadEncoding;
+
+    enum { modulus, publicExponent, privateExponent, prime1, prime2, exponent1, exponent2, coefficient, fieldCount };
+    std::array<number_type, fieldCount> field;
+    for (number_type& value : field) {
+        const status_type status = rsa_der::readInteger(body, position, value);
+        if (status != statusOk) return status;
+    }
+
+    // otherPrimeInfos, when the next element is a SEQUENCE: its OtherPrimeInfo entries up to the
+    // first element that is not a SEQUENCE or cannot be read.
+    std::vector<prime_triplet_type> further;
+    NOctetString infos;
+    if (rsa_der::readElement(body, position, sequenceId, infos)) {
+        std::uint32_t infoPosition = 0;
+        NOctetString info;
+        while (rsa_der::readElement(infos, infoPosition, sequenceId, info)) {
+            // Each entry costs three full numbers: the count is bounded before any is made.
+            if (further.size() + 2 >= NRsa<bits>::maxPrimeCount) return statusBadLength;
+            prime_triplet_type triplet;
+            std::uint32_t p = 0;
+            for (number_type* value : {&triplet.prime, &triplet.exponent, &triplet.coefficient}) {
+                const status_type status = rsa_der::readInteger(info, p, *value);
+                if (status != statusOk) return status;
+            }
+            further.push_back(std::move(triplet));
+        }
+    }
+
+    auto positive = [&field](int i) { return field[i].sign() == NLongNum::signPositive; };
+    if (positive(prime1) && positive(prime2) && positive(exponent1) && positive(exponent2) && positive(coefficient)) {
+        std::vector<prime_triplet_type> read;
+        read.reserve(2 + further.size());
+        read.push_back({field[prime2], field[exponent2], number_type()});
+        read.push_back({field[prime1], field[exponent1], field[coefficient]});
+        for (prime_triplet_type& triplet : further) read.push_back(std::move(triplet));
+        n = field[modulus];
+        e = field[publicExponent];
+        d.setZero();  // the private exponent read is not kept: a CRT key uses its triplets
+        triplets = std::move(read);
+        setKeyStruct(NRsaDef::keyCrt);
+        keyBitLength = productOfPrimes(triplets).bitLength();
+        return statusOk;
+    }
+    if (positive(modulus) && positive(privateExponent)) {
+        n = field[modulus];
+        e = field[publicExponent];
+        d = field[privateExponent];
+        triplets.clear();
+        setKeyStruct(NRsaDef::keyModulusExponent);
+        keyBitLength = n.bitLength();
+        return statusOk;
+    }
+    return statusBadEncoding;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::doBeginSign(rsa_mode_type, rsa_format_type, rsa_param_type param,
+                                                          const NOctetString&) {
+    return rsa_detail::beginRunningDigest(runningDigest, param.hash());
+}
+
+// Decryption and signing need the PKCS#1 encodings, which are not in place yet; until then
+// these steps refuse.
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::doDecrypt(const NOctetString&, NOctetString&) {
+    return statusNotReady;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::doSign(const NOctetString&, NOctetString&) {
+    return statusNotReady;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::doSignUpdate(const NOctetString&) {
+    return statusNotReady;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::doSignFinal(NOctetString&) {
+    return statusNotReady;
+}
+
+template class NRsaPrivateKey<16384>;
+
+}  // namespace quorvel

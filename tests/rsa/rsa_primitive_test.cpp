@@ -1,0 +1,260 @@
+// The RSA primitives: published PKCS#1 examples, the CRT form against the plain one and
+// against OpenSSL for two to seven primes, the guards, and keys too long for the numbers.
+
+#include <gtest/gtest.h>
+
+#include "rsa_test_support.h"
+
+namespace quorvel::testing {
+namespace {
+
+Number jsonNumber(const Json& key, const char* name) { return hexNumber(key.at(name).get<std::string>()); }
+
+// The three forms of one key: public (n, e), plain private (n, d, e) and CRT.
+struct KeyForms {
+    PublicKey pub;
+    PrivateKey plain;
+    PrivateKey crt;
+
+    KeyForms(const Number& n, const Number& e, const Number& d, const std::vector<Triplet>& triplets) {
+        EXPECT_EQ(pub.setKey(n, e), NCipherDef::statusOk);
+        EXPECT_EQ(plain.setKey(n, d, e), NCipherDef::statusOk);
+        EXPECT_EQ(crt.setCrtKey(triplets, e), NCipherDef::statusOk);
+        EXPECT_EQ(crt.modulus(), n);
+    }
+
+    // x through every form: the private forms agree, and the public key undoes them.
+    Number privateResult(const Number& x) const {
+        Number viaPlain;
+        Number viaCrt;
+        Number back;
+        EXPECT_TRUE(plain.privateOperation(x, viaPlain));
+        EXPECT_TRUE(crt.privateOperation(x, viaCrt));
+        EXPECT_EQ(viaCrt, viaPlain);
+        EXPECT_TRUE(pub.publicOperation(viaCrt, back));
+        EXPECT_EQ(back, x);
+        return viaCrt;
+    }
+};
+
+TEST(RsaPrimitive, PublishedPkcs1ExamplesInPlainAndCrtForm) {
+    const Json vectors = readJson("rsa/pkcs1_v21_keys.json");
+    int examples = 0;
+    for (const Json& key : vectors.at("keys")) {
+        if (!key.contains("privateOperation")) continue;
+        SCOPED_TRACE(key.at("name").get<std::string>());
+        const KeyForms forms(jsonNumber(key, "modulus"), jsonNumber(key, "publicExponent"),
+                             jsonNumber(key, "privateExponent"), jsonTriplets(key));
+        for (const Json& example : key.at("privateOperation")) {
+            EXPECT_EQ(forms.privateResult(jsonNumber(example, "input")), jsonNumber(example, "output"));
+            ++examples;
+        }
+    }
+    EXPECT_EQ(examples, 2);
+}
+
+// Key sizes and prime counts for OpenSSL's key generator (3 primes from 1024 bits, 4 from 4096).
+class RsaPrimitiveOpenssl : public ::testing::TestWithParam<std::pair<unsigned, unsigned>> {};
+
+TEST_P(RsaPrimitiveOpenssl, CrtEqualsPlainAndOpensslRawRsa) {
+    const auto [bits, primes] = GetParam();
+    const Pkey key = generateKey(bits, primes);
+    ASSERT_TRUE(key);
+    const Number n = keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_N);
+    const KeyForms forms(n, keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_E), keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_D),
+                         opensslTriplets(key.get(), primes));
+    EXPECT_EQ(forms.crt.keyBits(), bits);
+    const std::uint32_t k = (bits + 7) / 8;
+    std::mt19937_64 rng(bits * 10 + primes);
+    for (int i = 0; i < 3; ++i) {
+        const Number x = randomBelow(rng, n);
+        const NOctetString input = x.toOctets(k, true);
+        const Number y = forms.privateResult(x);
+        EXPECT_EQ(y.toOctets(k, true), opensslRaw(key.get(), input, true));
+        EXPECT_EQ(input, opensslRaw(key.get(), y.toOctets(k, true), false));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RsaPrimitiveOpenssl,
+                         ::testing::Values(std::make_pair(1031u, 2u), std::make_pair(2048u, 2u),
+                                           std::make_pair(2048u, 3u), std::make_pair(4096u, 4u)),
+                         shapeName);
+
+// A key of `count` primes of `bits` bits each, every number made with OpenSSL's BIGNUM:
+// d = e^-1 mod lcm(r_i - 1), d_i = d mod (r_i - 1), t_i = (r_0 ... r_(i-1))^-1 mod r_i.
+struct ManyPrimeKey {
+    Number n;
+    Number d;
+    std::vector<Triplet> triplets;
+};
+
+ManyPrimeKey makeManyPrimeKey(int count, int bits) {
+    BN_CTX* ctx = BN_CTX_new();
+    const Bn e(BN_new());
+    BN_set_word(e.get(), 65537);
+    Bn n(BN_new());
+    Bn lambda(BN_new());
+    BN_one(n.get());
+    BN_one(lambda.get());
+    std::vector<Bn> primes;
+    Bn gcd(BN_new());
+    Bn below(BN_new());
+    while (static_cast<int>(primes.size()) < count) {
+        Bn r(BN_new());
+        BN_generate_prime_ex(r.get(), bits, 0, nullptr, nullptr, nullptr);
+        BN_sub(below.get(), r.get(), BN_value_one());
+        BN_gcd(gcd.get(), below.get(), e.get(), ctx);
+        if (!BN_is_one(gcd.get())) continue;
+        BN_mul(n.get(), n.get(), r.get(), ctx);
+        BN_gcd(gcd.get(), lambda.get(), below.get(), ctx);
+        BN_mul(lambda.get(), lambda.get(), below.get(), ctx);
+        BN_div(lambda.get(), nullptr, lambda.get(), gcd.get(), ctx);
+        primes.push_back(std::move(r));
+    }
+    ManyPrimeKey key;
+    Bn d(BN_mod_inverse(nullptr, e.get(), lambda.get(), ctx));
+    key.n = fromBn(n.get());
+    key.d = fromBn(d.get());
+    Bn product(BN_new());
+    BN_one(product.get());
+    Bn exponent(BN_new());
+    for (const Bn& r : primes) {
+        BN_sub(below.get(), r.get(), BN_value_one());
+        BN_mod(exponent.get(), d.get(), below.get(), ctx);
+        Bn coefficient(BN_mod_inverse(nullptr, product.get(), r.get(), ctx));
+        key.triplets.push_back({fromBn(r.get()), fromBn(exponent.get()), key.triplets.empty() ? Number() : fromBn(coefficient.get())});
+        BN_mul(product.get(), product.get(), r.get(), ctx);
+    }
+    BN_CTX_free(ctx);
+    return key;
+}
+
+TEST(RsaPrimitive, CrtOverSevenPrimesEqualsOpensslExponentiation) {
+    const ManyPrimeKey key = makeManyPrimeKey(7, 192);
+    const KeyForms forms(key.n, Number(65537), key.d, key.triplets);
+    BN_CTX* ctx = BN_CTX_new();
+    const Bn n = toBn(key.n);
+    const Bn d = toBn(key.d);
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 4; ++i) {
+        const Number x = randomBelow(rng, key.n);
+        const Bn bx = toBn(x);
+        Bn expected(BN_new());
+        BN_mod_exp(expected.get(), bx.get(), d.get(), n.get(), ctx);
+        EXPECT_EQ(forms.privateResult(x), fromBn(expected.get()));
+    }
+    BN_CTX_free(ctx);
+}
+
+// n = 143 = 11 * 13, e = 7, d = 43, and the three-prime 2431 = 11 * 13 * 17 with d = 103.
+class RsaPrimitiveEdges : public ::testing::Test {
+protected:
+    RsaPrimitiveEdges() : two(Number(143), Number(7), Number(43), {{11, 3, 0}, {13, 7, 6}}),
+                          three(Number(2431), Number(7), Number(103), {{11, 3, 0}, {13, 7, 6}, {17, 7, 5}}) {}
+    KeyForms two;
+    KeyForms three;
+};
+
+TEST_F(RsaPrimitiveEdges, ZeroAndInputsAtOrAboveTheModulus) {
+    for (const KeyForms* forms : {&two, &three}) {
+        const Number n = forms->pub.modulus();
+        EXPECT_TRUE(forms->privateResult(Number(0)).isZero());
+        const Number y = forms->privateResult(Number(100));
+        Number above(n);
+        above += Number(100);
+        Number out;
+        ASSERT_TRUE(forms->crt.privateOperation(above, out));
+        EXPECT_EQ(out, y);
+        ASSERT_TRUE(forms->plain.privateOperation(above, out));
+        EXPECT_EQ(out, y);
+        ASSERT_TRUE(forms->pub.publicOperation(n, out));
+        EXPECT_TRUE(out.isZero());
+    }
+    EXPECT_EQ(two.privateResult(Number(2)), Number(63));  // 2^43 mod 143
+}
+
+TEST_F(RsaPrimitiveEdges, InPlaceOperation) {
+    for (const KeyForms* forms : {&two, &three}) {
+        for (const PrivateKey* key : {&forms->plain, &forms->crt}) {
+            Number expected;
+            ASSERT_TRUE(key->privateOperation(Number(2), expected));
+            Number x(2);
+            ASSERT_TRUE(key->privateOperation(x, x));
+            EXPECT_EQ(x, expected);
+            ASSERT_TRUE(forms->pub.publicOperation(x, x));
+            EXPECT_EQ(x, Number(2));
+        }
+    }
+}
+
+TEST_F(RsaPrimitiveEdges, RefusalsLeaveTheOutputAlone) {
+    const Number minusTwo = Number(2).negate();
+    Number out(99);
+    EXPECT_FALSE(two.pub.publicOperation(minusTwo, out));
+    EXPECT_FALSE(two.plain.privateOperation(minusTwo, out));
+    EXPECT_FALSE(two.crt.privateOperation(minusTwo, out));
+    EXPECT_FALSE(PublicKey().publicOperation(Number(2), out));
+    EXPECT_FALSE(PrivateKey().privateOperation(Number(2), out));
+
+    PrivateKey noExponent;
+    ASSERT_EQ(noExponent.setKey(Number(143), Number(0), Number(7)), NCipherDef::statusOk);
+    EXPECT_FALSE(noExponent.privateOperation(Number(2), out));
+
+    // The second triplet is tested only when it is reached; the output stays as it was.
+    PrivateKey zeroPrime;
+    ASSERT_EQ(zeroPrime.setCrtKey({{11, 3, 0}, {0, 7, 6}}, Number(7)), NCipherDef::statusOk);
+    EXPECT_FALSE(zeroPrime.privateOperation(Number(2), out));
+    PrivateKey negativeExponent;
+    ASSERT_EQ(negativeExponent.setCrtKey({{11, 3, 0}, {13, Number(7).negate(), 6}}, Number(7)), NCipherDef::statusOk);
+    EXPECT_FALSE(negativeExponent.privateOperation(Number(2), out));
+    EXPECT_EQ(out, Number(99));
+
+    // An input that lost bits when it was read is refused rather than used cut.
+    const Number tooLong(NOctetString(4097, 0x01), true);
+    ASSERT_NE(tooLong.status(), NLongNum::statusExact);
+    EXPECT_FALSE(two.pub.publicOperation(tooLong, out));
+    EXPECT_FALSE(two.crt.privateOperation(tooLong, out));
+    EXPECT_EQ(out, Number(99));
+}
+
+// Keys longer than the class's limit can be set and imported, but a product of two residues
+// no longer fits the numbers: the primitives refuse instead of answering a cut result.
+TEST(RsaPrimitive, KeysTooLongForTheNumbersRefuseInexactResults) {
+    std::mt19937_64 rng(20000);
+    auto randomOdd = [&rng](std::uint32_t bits) {
+        NOctetString octets((bits + 7) / 8);
+        for (std::uint8_t& octet : octets) octet = static_cast<std::uint8_t>(rng());
+        octets[0] |= 0x80;
+        octets.back() |= 1;
+        return unsignedNumber(octets);
+    };
+    const Number n = randomOdd(20000);
+    const Number x = randomBelow(rng, n);
+    PublicKey pub;
+    PrivateKey plain;
+    ASSERT_EQ(pub.setKey(n, Number(65537)), NCipherDef::statusOk);
+    ASSERT_EQ(plain.setKey(n, Number(65537), Number(65537)), NCipherDef::statusOk);
+    EXPECT_EQ(plain.keyBits(), 20000u);
+    Number out(99);
+    EXPECT_FALSE(pub.publicOperation(x, out));
+    EXPECT_FALSE(plain.privateOperation(x, out));
+    EXPECT_EQ(out, Number(99));
+    // Where every step stays exact the answer is given: 2^3 = 8.
+    PublicKey small;
+    ASSERT_EQ(small.setKey(n, Number(3)), NCipherDef::statusOk);
+    ASSERT_TRUE(small.publicOperation(Number(2), out));
+    EXPECT_EQ(out, Number(8));
+
+    // Three primes of 12000 bits: each residue is exact, their recombination is not.
+    PrivateKey crt;
+    ASSERT_EQ(crt.setCrtKey({{randomOdd(12000), 65537, 0}, {randomOdd(12000), 65537, randomOdd(11000)},
+                             {randomOdd(12000), 65537, randomOdd(11000)}},
+                            Number(65537)),
+              NCipherDef::statusOk);
+    out = 99;
+    EXPECT_FALSE(crt.privateOperation(x, out));
+    EXPECT_EQ(out, Number(99));
+}
+
+}  // namespace
+}  // namespace quorvel::testing
