@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 mode="${1:-}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev"
+packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev nlohmann-json3-dev"
 case "$mode" in
   run|bench) packages="$packages libbenchmark-dev" ;;
   test|sanitize) ;;

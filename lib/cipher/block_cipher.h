@@ -126,26 +126,23 @@ private:
                             bool widthIsRoot);
     status_type beginMac(const block_cipher_mode_type& mode, std::uint32_t width);
 
-    // The mode of the stored chaining, for the one-shot (final set), update and final calls.
-    status_type runEncryption(const NOctetString& in, NOctetString& out, bool final);
-    status_type runDecryption(const NOctetString& in, NOctetString& out, bool final);
-
-    // The chaining modes. in is read only; out receives only this call's output; final is set
-    // on the last call of a message, which pads (encryption) or unpads (decryption).
-    status_type encryptEcb(const NOctetString& in, NOctetString& out, bool final);
-    status_type decryptEcb(const NOctetString& in, NOctetString& out, bool final);
-    status_type encryptCbc(const NOctetString& in, NOctetString& out, bool final);
-    status_type decryptCbc(const NOctetString& in, NOctetString& out, bool final);
-    status_type encryptOfb(const NOctetString& in, NOctetString& out, bool final);
-    status_type decryptOfb(const NOctetString& in, NOctetString& out, bool final);
-    status_type encryptCtr(const NOctetString& in, NOctetString& out, bool final);
-    status_type decryptCtr(const NOctetString& in, NOctetString& out, bool final);
-    status_type encryptCfb(const NOctetString& in, NOctetString& out, bool final);
-    status_type decryptCfb(const NOctetString& in, NOctetString& out, bool final);
+    // The operation of the stored chaining mode; in is read only, out receives only this
+    // call's output, and final is set on the last call of a message, which pads (encryption)
+    // or unpads (decryption). One-shot calls set final, update calls clear it, and final calls
+    // pass an empty input.
+    status_type runChaining(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
+    status_type ecb(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
+    status_type cbc(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
+    status_type ofb(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
+    status_type ctr(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
     status_type cfb(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
 
     // The pending octets followed by in, with room for one more unit of padding.
     NOctetString joinPending(const NOctetString& in, std::size_t unit) const;
+    // The block frame of ECB, CBC, OFB and CTR: step turns one block, in place, into its
+    // output block. Encryption pads at the final call (badFormat for an unknown format);
+    // decryption needs whole blocks at the final call (at every call with wholeBlocksAlways)
+    // and unpads the last block of the final call.
     template <class Step>
     status_type encryptBlocks(const NOctetString& in, NOctetString& out, bool final, status_type badFormat,
                               Step&& step);

@@ -18,8 +18,11 @@ public:
     using Cipher::doBeginDecryptB;
     using Cipher::doBeginEncryptB;
     using Cipher::doBeginEncryptC;
+    using Cipher::doDecryptB;
     using Cipher::doDecryptFinal;
     using Cipher::doDecryptUpdate;
+    using Cipher::doEncryptB;
+    using Cipher::doEncryptC;
     using Cipher::doEncryptFinal;
     using Cipher::doEncryptUpdate;
     using Cipher::doReservedA;
