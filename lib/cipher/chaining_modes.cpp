@@ -6,6 +6,7 @@
 // The chaining value lives in a local copy and is written back with setIv once per call.
 
 #include <algorithm>
+#include <cstring>
 
 #include "cipher/block_cipher.h"
 #include "cipher/padding.h"
@@ -15,6 +16,18 @@ namespace quorvel {
 namespace {
 void xorInto(std::uint8_t* target, const std::uint8_t* source, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) target[i] ^= source[i];
+}
+
+// One block: the sizes of DES and AES are spelled out so that the copy is a few moves rather
+// than a library call, which per block would cost as much as a tenth of the encryption.
+void copyBlock(std::uint8_t* target, const std::uint8_t* source, std::size_t n) {
+    if (n == 16) {
+        std::memcpy(target, source, 16);
+    } else if (n == 8) {
+        std::memcpy(target, source, 8);
+    } else {
+        std::memcpy(target, source, n);
+    }
 }
 }  // namespace
 
@@ -34,14 +47,16 @@ NCipherDef::status_type NBlockCipher::encryptBlocks(const NOctetString& in, NOct
     const std::size_t b = blockOctets();
     NOctetString work = joinPending(in, b);
     if (final && !applyBlockPadding(work, format(), static_cast<std::uint32_t>(b), generator_)) return badFormat;
-    out.clear();
-    out.reserve(work.size());
+    out.assign(work.size() - work.size() % b, 0);
     NOctetString block(b);
     std::size_t at = 0;
     for (; work.size() - at >= b; at += b) {
-        std::copy_n(work.begin() + static_cast<std::ptrdiff_t>(at), b, block.begin());
-        if (const status_type status = step(block); status != statusOk) return status;
-        out.insert(out.end(), block.begin(), block.end());
+        copyBlock(block.data(), work.data() + at, b);
+        if (const status_type status = step(block); status != statusOk) {
+            out.resize(at);
+            return status;
+        }
+        copyBlock(out.data() + at, block.data(), b);
     }
     if (!final) pending_.assign(work.begin() + static_cast<std::ptrdiff_t>(at), work.end());
     return statusOk;
@@ -55,17 +70,22 @@ NCipherDef::status_type NBlockCipher::decryptBlocks(const NOctetString& in, NOct
     const std::size_t b = blockOctets();
     NOctetString work = joinPending(in, 0);
     if ((final || wholeBlocksAlways) && work.size() % b != 0) return statusBadLength;
-    out.clear();
-    out.reserve(work.size());
+    out.assign(work.size() - work.size() % b, 0);
     NOctetString block(b);
     std::size_t at = 0;
-    while (work.size() - at >= b) {
-        std::copy_n(work.begin() + static_cast<std::ptrdiff_t>(at), b, block.begin());
-        if (const status_type status = step(block); status != statusOk) return status;
-        at += b;
-        if (final && at == work.size() && !removeBlockPadding(block, format())) return statusBadEncoding;
-        out.insert(out.end(), block.begin(), block.end());
+    for (; work.size() - at >= b; at += b) {
+        copyBlock(block.data(), work.data() + at, b);
+        status_type status = step(block);
+        if (status == statusOk && final && at + b == work.size() && !removeBlockPadding(block, format())) {
+            status = statusBadEncoding;
+        }
+        if (status != statusOk) {
+            out.resize(at);
+            return status;
+        }
+        copyBlock(out.data() + at, block.data(), block.size());  // the last block may have lost its padding
     }
+    out.resize(at - (b - block.size()));  // block is shorter only after padding came off the last block
     pending_.assign(work.begin() + static_cast<std::ptrdiff_t>(at), work.end());
     return statusOk;
 }
@@ -101,13 +121,13 @@ NCipherDef::status_type NBlockCipher::cbc(const NOctetString& in, NOctetString& 
         status = encryptBlocks(in, out, final, statusBadMode, [&](NOctetString& block) {
             xorInto(block.data(), chain.data(), b);
             const status_type s = cascadeEncryptBlock(block, block);
-            if (s == statusOk) chain = block;
+            if (s == statusOk) copyBlock(chain.data(), block.data(), b);
             return s;
         });
     } else {
         NOctetString received(b);
         status = decryptBlocks(in, out, final, true, [&](NOctetString& block) {
-            received = block;
+            copyBlock(received.data(), block.data(), b);
             const status_type s = cascadeDecryptBlock(block, block);
             if (s != statusOk) return s;
             xorInto(block.data(), chain.data(), b);
@@ -141,14 +161,14 @@ NCipherDef::status_type NBlockCipher::ofb(const NOctetString& in, NOctetString& 
 // for the next call.
 NCipherDef::status_type NBlockCipher::ctr(const NOctetString& in, NOctetString& out, bool final, bool encrypt) {
     const std::size_t b = blockOctets();
-    const NOctetString counters = iv();
+    const NOctetString& counters = iv();  // only replaced at the end, from a copy of its rest
     if (pending_.size() + in.size() > counters.size()) return statusBadLength;
     std::size_t used = 0;
     NOctetString stream(b);
     // Padding may add a block beyond the counters, which the check above did not count.
     const auto step = [&](NOctetString& block) {
         if (counters.size() - used < b) return statusBadLength;
-        std::copy_n(counters.begin() + static_cast<std::ptrdiff_t>(used), b, stream.begin());
+        copyBlock(stream.data(), counters.data() + used, b);
         const status_type s = cascadeEncryptBlock(stream, stream);
         if (s != statusOk) return s;
         xorInto(block.data(), stream.data(), b);

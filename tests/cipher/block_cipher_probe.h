@@ -1,6 +1,9 @@
 #pragma once
 // Test access to what NBlockCipher keeps for itself: the cascade, the update and final steps,
-// the second and third encryption entries and the installation of algorithm instances.
+// the second and third encryption entries and the installation of algorithm instances; and
+// probes of each algorithm class by id.
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <utility>
@@ -37,5 +40,20 @@ public:
 
     bool install(std::vector<std::unique_ptr<NBlockCipherAlg>> algorithms) { return this->setAlgorithms(algorithms); }
 };
+
+// Calls f with a new probe of the algorithm's class: 0 DES, 1 AES-128, 2 AES-192, 3 AES-256.
+template <class F>
+void withProbe(std::int32_t algorithm, F&& f) {
+    switch (algorithm) {
+        case 0: { BlockCipherProbe<NDes> c; f(c); break; }
+        case 1: { BlockCipherProbe<NAes128> c; f(c); break; }
+        case 2: { BlockCipherProbe<NAes192> c; f(c); break; }
+        case 3: { BlockCipherProbe<NAes256> c; f(c); break; }
+        default: ADD_FAILURE() << "no algorithm " << algorithm;
+    }
+}
+
+// The algorithm id of AES with a key of that many octets.
+inline std::int32_t aesForKey(const NOctetString& key) { return static_cast<std::int32_t>(key.size() / 8) - 1; }
 
 }  // namespace quorvel::testing

@@ -19,30 +19,18 @@
 namespace quorvel {
 namespace {
 
+using testing::aesForKey;
 using testing::BlockCipherProbe;
 using testing::hexOctets;
 using testing::opensslCrypt;
 using testing::opensslEcb;
 using testing::randomOctets;
+using testing::withProbe;
 using Def = NBlockCipherDef;
 using Mode = Def::block_cipher_mode_type;
 using Status = NCipherDef::status_type;
 
 constexpr Status ok = NCipherDef::statusOk;
-
-// Calls f with a probe of the algorithm's class: 0 DES, 1 AES-128, 2 AES-192, 3 AES-256.
-template <class F>
-void withProbe(std::int32_t algorithm, F&& f) {
-    switch (algorithm) {
-        case 0: { BlockCipherProbe<NDes> c; f(c); break; }
-        case 1: { BlockCipherProbe<NAes128> c; f(c); break; }
-        case 2: { BlockCipherProbe<NAes192> c; f(c); break; }
-        case 3: { BlockCipherProbe<NAes256> c; f(c); break; }
-        default: ADD_FAILURE() << "no algorithm " << algorithm;
-    }
-}
-
-std::int32_t aesForKey(const NOctetString& key) { return static_cast<std::int32_t>(key.size() / 8) - 1; }
 
 struct Result {
     Status status;

@@ -74,16 +74,6 @@ NOctetString cut(NOctetString tag, std::uint32_t w) {
     return tag;
 }
 
-template <class F>
-void withAesProbe(std::size_t keyOctets, F&& f) {
-    switch (keyOctets) {
-        case 16: { BlockCipherProbe<NAes128> c; f(c); break; }
-        case 24: { BlockCipherProbe<NAes192> c; f(c); break; }
-        case 32: { BlockCipherProbe<NAes256> c; f(c); break; }
-        default: ADD_FAILURE() << "no AES key of " << keyOctets << " octets";
-    }
-}
-
 TEST(Cmac, Sp800_38bExamples) {
     int runs = 0;
     for (const testing::VectorRecord& record : testing::readVectorFile("cmac.vec")) {
@@ -101,7 +91,7 @@ TEST(Cmac, Sp800_38bExamples) {
             EXPECT_EQ(subkeys.k2(), hexOctets(record.at("K2"))) << label;
             EXPECT_EQ(subkeys.chain(), NOctetString(16, 0));
         }
-        withAesProbe(key.size(), [&](auto& c) {
+        testing::withProbe(testing::aesForKey(key), [&](auto& c) {
             ASSERT_EQ(c.setKeyBytes(key), ok);
             EXPECT_EQ(sign(c, cmacSingle, 128, message).tag, tag) << label;
             EXPECT_EQ(verify(c, cmacSingle, 128, tag, message), ok) << label;
@@ -224,7 +214,7 @@ TEST(Cmac, WycheproofAesCmac) {
                 continue;
             }
             ++checked;
-            const std::unique_ptr<NBlockCipher> c = createBlockCipher(static_cast<std::int32_t>(key.size() / 8) - 1);
+            const std::unique_ptr<NBlockCipher> c = createBlockCipher(testing::aesForKey(key));
             ASSERT_EQ(c->setKeyBytes(key), ok) << id;
             if (t["result"] == "valid") {
                 EXPECT_EQ(sign(*c, cmacSingle, width, message).tag, tag) << id;
