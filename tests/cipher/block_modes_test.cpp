@@ -54,8 +54,8 @@ NOctetString inCalls(Probe& c, bool encrypt, const NOctetString& data, const std
     NOctetString out;
     std::size_t from = 0;
     for (std::size_t to : cuts) {
-        const NOctetString piece(data.begin() + from, data.begin() + to);
-        EXPECT_EQ(encrypt ? c.doEncryptUpdate(piece, out) : c.doDecryptUpdate(piece, out), ok) << "cut at " << to;
+        const NOctetString part(data.begin() + from, data.begin() + to);
+        EXPECT_EQ(encrypt ? c.doEncryptUpdate(part, out) : c.doDecryptUpdate(part, out), ok) << "cut at " << to;
         joined.insert(joined.end(), out.begin(), out.end());
         from = to;
     }
