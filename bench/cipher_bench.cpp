@@ -1,5 +1,5 @@
-// One-block encryption of DES, AES-128 and AES-256 beside OpenSSL's ECB, with OpenSSL's AES
-// instructions turned off and on.
+// One-block encryption of DES, AES-128 and AES-256 beside OpenSSL's ECB, and AES-128 over
+// 1 MiB in CBC, CTR and CMAC beside OpenSSL, with OpenSSL's AES instructions turned off and on.
 //
 // OpenSSL reads OPENSSL_ia32cap once, when libcrypto is loaded. So unless the variable is set
 // already, this program first runs itself again with the AES and carry-less multiply
@@ -7,7 +7,9 @@
 // own ratios. Set the variable to choose a single run.
 
 #include <benchmark/benchmark.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/provider.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "cipher/block_ciphers.h"
 #include "cipher/des_alg.h"
 #include "cipher/rijndael_alg.h"
 
 namespace {
 
 using quorvel::NBlockCipherAlg;
+using quorvel::NBlockCipherDef;
 using quorvel::NOctetString;
 
 constexpr const char* capabilityVariable = "OPENSSL_ia32cap";
@@ -95,14 +99,18 @@ void encryptQuorvel(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * batch * static_cast<std::int64_t>(octets));
 }
 
+bool opensslProviders() {
+    static const bool loaded =
+        OSSL_PROVIDER_load(nullptr, "legacy") != nullptr && OSSL_PROVIDER_load(nullptr, "default") != nullptr;
+    return loaded;
+}
+
 // The same blocks through EVP in ECB without padding, one update for the whole batch.
 void encryptOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets,
                     std::size_t octets) {
-    static const bool providers =
-        OSSL_PROVIDER_load(nullptr, "legacy") != nullptr && OSSL_PROVIDER_load(nullptr, "default") != nullptr;
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     const NOctetString key(keyOctets, 0x2B);
-    if (!providers || EVP_EncryptInit_ex(ctx.get(), cipher(), nullptr, key.data(), nullptr) != 1 ||
+    if (!opensslProviders() || EVP_EncryptInit_ex(ctx.get(), cipher(), nullptr, key.data(), nullptr) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
         state.SkipWithError("OpenSSL refused the cipher");
         return;
@@ -119,6 +127,101 @@ void encryptOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std:
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
 }
 
+constexpr std::size_t mebibyte = std::size_t{1} << 20;
+
+NOctetString randomMebibyte() {
+    std::mt19937_64 rng(0x3E61);
+    NOctetString data(mebibyte);
+    for (std::uint8_t& octet : data) octet = static_cast<std::uint8_t>(rng());
+    return data;
+}
+
+// The counter blocks of a message of n blocks, counted up from 0F 0F ... 0F as OpenSSL counts.
+NOctetString counterBlocks(std::size_t n) {
+    NOctetString counter(16, 0x0F);
+    NOctetString blocks;
+    blocks.reserve(16 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        blocks.insert(blocks.end(), counter.begin(), counter.end());
+        for (std::size_t j = 16; j-- > 0 && ++counter[j] == 0;) {
+        }
+    }
+    return blocks;
+}
+
+// 1 MiB through an AES-128 block cipher: a begin and one one-shot call per iteration, as the
+// desktop program runs them. CTR takes every counter block from the IV.
+void modeQuorvel(benchmark::State& state, std::int32_t chaining) {
+    quorvel::NAes128 aes;
+    const NOctetString data = randomMebibyte();
+    const NOctetString iv = chaining == NBlockCipherDef::chainingCtr ? counterBlocks(mebibyte / 16) : NOctetString(16, 0x0F);
+    if (aes.setKeyBytes(NOctetString(16, 0x2B)) != quorvel::NCipherDef::statusOk) {
+        state.SkipWithError("key refused");
+        return;
+    }
+    const NBlockCipherDef::block_cipher_mode_type mode{NBlockCipherDef::cascadeSingle, chaining};
+    NOctetString out;
+    for (auto _ : state) {
+        const bool done = chaining == NBlockCipherDef::chainingCmac
+                              ? aes.beginSign(mode, 0, 128, {}) == 0 && aes.sign(data, out) == 0
+                              : aes.beginEncrypt(mode, 0, 0, iv) == 0 && aes.encrypt(data, out) == 0;
+        if (!done) {
+            state.SkipWithError("refused");
+            return;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mebibyte));
+}
+
+// The same through EVP without padding, initialised with key and IV each iteration.
+void modeOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)()) {
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const NOctetString key(16, 0x2B);
+    const NOctetString iv(16, 0x0F);
+    const NOctetString data = randomMebibyte();
+    NOctetString out(data.size() + 16);
+    for (auto _ : state) {
+        int n = 0;
+        int last = 0;
+        if (!opensslProviders() || EVP_EncryptInit_ex(ctx.get(), cipher(), nullptr, key.data(), iv.data()) != 1 ||
+            EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+            EVP_EncryptUpdate(ctx.get(), out.data(), &n, data.data(), static_cast<int>(data.size())) != 1 ||
+            EVP_EncryptFinal_ex(ctx.get(), out.data() + n, &last) != 1) {
+            state.SkipWithError("OpenSSL refused the cipher");
+            return;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mebibyte));
+}
+
+void cmacOpenssl(benchmark::State& state) {
+    std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> mac(EVP_MAC_fetch(nullptr, "CMAC", nullptr), EVP_MAC_free);
+    std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx(mac ? EVP_MAC_CTX_new(mac.get()) : nullptr,
+                                                                  EVP_MAC_CTX_free);
+    char cipherName[] = "AES-128-CBC";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, cipherName, 0),
+                                 OSSL_PARAM_construct_end()};
+    const NOctetString key(16, 0x2B);
+    const NOctetString data = randomMebibyte();
+    NOctetString tag(16);
+    for (auto _ : state) {
+        std::size_t n = 0;
+        if (!ctx || EVP_MAC_init(ctx.get(), key.data(), key.size(), params) != 1 ||
+            EVP_MAC_update(ctx.get(), data.data(), data.size()) != 1 ||
+            EVP_MAC_final(ctx.get(), tag.data(), &n, tag.size()) != 1) {
+            state.SkipWithError("OpenSSL refused CMAC");
+            return;
+        }
+        benchmark::DoNotOptimize(tag.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mebibyte));
+}
+
 using Aes128 = quorvel::NBlockCipherAlg_Rijndael<4, 4, 10>;
 using Aes256 = quorvel::NBlockCipherAlg_Rijndael<8, 4, 14>;
 using Des = quorvel::NBlockCipherAlg_Des;
@@ -129,5 +232,12 @@ BENCHMARK(encryptQuorvel<Aes128>)->Name("AES128/quorvel/1024");
 BENCHMARK_CAPTURE(encryptOpenssl, aes128, EVP_aes_128_ecb, 16, 16)->Name("AES128/openssl/1024");
 BENCHMARK(encryptQuorvel<Aes256>)->Name("AES256/quorvel/1024");
 BENCHMARK_CAPTURE(encryptOpenssl, aes256, EVP_aes_256_ecb, 32, 16)->Name("AES256/openssl/1024");
+
+BENCHMARK_CAPTURE(modeQuorvel, cbc, NBlockCipherDef::chainingCbc)->Name("AES128-CBC/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, cbc, EVP_aes_128_cbc)->Name("AES128-CBC/openssl/1048576");
+BENCHMARK_CAPTURE(modeQuorvel, ctr, NBlockCipherDef::chainingCtr)->Name("AES128-CTR/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ctr, EVP_aes_128_ctr)->Name("AES128-CTR/openssl/1048576");
+BENCHMARK_CAPTURE(modeQuorvel, cmac, NBlockCipherDef::chainingCmac)->Name("AES128-CMAC/quorvel/1048576");
+BENCHMARK(cmacOpenssl)->Name("AES128-CMAC/openssl/1048576");
 
 }  // namespace

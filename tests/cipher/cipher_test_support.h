@@ -1,6 +1,6 @@
 #pragma once
 // Test support for the ciphers: hexadecimal octets, the known-answer files under
-// $VANTARO_VECTORS/cipher, seeded random octets and OpenSSL's ECB as an independent oracle.
+// $VANTARO_VECTORS/cipher, seeded random octets and OpenSSL's ciphers as an independent oracle.
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -83,16 +83,22 @@ private:
     OSSL_PROVIDER* default_;
 };
 
-// ECB without padding through OpenSSL's EVP interface.
-inline NOctetString opensslEcb(const EVP_CIPHER* cipher, const NOctetString& key, const NOctetString& in,
-                               bool encrypt) {
+// Loads the providers on first use; true when both are there.
+inline bool opensslProvidersLoaded() {
     static const OpensslProviders providers;
-    EXPECT_TRUE(providers.loaded()) << "OpenSSL providers not loaded";
+    return providers.loaded();
+}
+
+// A cipher of OpenSSL's EVP interface without padding, with an IV where the mode takes one.
+inline NOctetString opensslCrypt(const EVP_CIPHER* cipher, const NOctetString& key, const NOctetString& iv,
+                                 const NOctetString& in, bool encrypt) {
+    EXPECT_TRUE(opensslProvidersLoaded()) << "OpenSSL providers not loaded";
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     NOctetString out(in.size() + 32);
     int n = 0;
     int total = 0;
-    const bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
+    const bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), iv.empty() ? nullptr : iv.data(),
+                                      encrypt ? 1 : 0) == 1 &&
                     EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
                     EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size())) == 1 &&
                     (total = n, EVP_CipherFinal_ex(ctx, out.data() + total, &n) == 1);
@@ -100,6 +106,12 @@ inline NOctetString opensslEcb(const EVP_CIPHER* cipher, const NOctetString& key
     EXPECT_TRUE(ok) << "OpenSSL refused the operation";
     out.resize(ok ? static_cast<std::size_t>(total + n) : 0);
     return out;
+}
+
+// ECB without padding through OpenSSL's EVP interface.
+inline NOctetString opensslEcb(const EVP_CIPHER* cipher, const NOctetString& key, const NOctetString& in,
+                               bool encrypt) {
+    return opensslCrypt(cipher, key, {}, in, encrypt);
 }
 
 }  // namespace quorvel::testing
