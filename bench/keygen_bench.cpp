@@ -52,21 +52,12 @@ void keyGenerationOpenssl(benchmark::State& state) {
     });
 }
 
+// One registration per implementation, at the sizes of the comparison.
+void keySizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1024)->Arg(2048)->Arg(4096)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(keyGenerationQuorvel)
-    ->Name("RsaKeyGeneration/quorvel")
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(4096)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(keyGenerationOpenssl)
-    ->Name("RsaKeyGeneration/openssl")
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(4096)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(keyGenerationQuorvel)->Name("RsaKeyGeneration/quorvel")->Apply(keySizes);
+BENCHMARK(keyGenerationOpenssl)->Name("RsaKeyGeneration/openssl")->Apply(keySizes);

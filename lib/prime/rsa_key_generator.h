@@ -39,9 +39,9 @@ public:
 
     // A new key pair of exactly `bits` bits into both keys: a plain key for a prime count of 0
     // or 1, a CRT key of that many primes otherwise. e zero or negative asks for the default
-    // exponent (17 up to 323 bits, 65537 above); a positive e must be a probable prime other
-    // than 2 and 1 is refused. False, with neither key touched, for a refused request (bits
-    // above maxBits or below 8 per prime, at least 16; such an e) or a stop.
+    // exponent (17 up to 323 bits, 65537 above); a positive e must be an odd probable prime.
+    // False, with neither key touched, for a refused request (bits above maxBits, or below 8
+    // per prime and at least 16; e of 1, 2 or a composite) or a stop.
     bool generate(private_key_type& privateKey, public_key_type& publicKey, std::uint32_t bits,
                   std::uint32_t primeCount, const number_type& e) {
         if (bits > maxBits) return false;

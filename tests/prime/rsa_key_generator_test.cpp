@@ -228,52 +228,37 @@ const SmallKey smallKeys[] = {
     {"a given e of 3", 3, {{1, 6}, {5, 6}, {0, 7}}, 197, 167, 3},
 };
 
-TEST(RsaKeyGenerator, SmallPlainKeysFromFixedDraws) {
+TEST(RsaKeyGenerator, SmallKeysFromFixedDraws) {
+    // A CRT key of two primes makes the same searches in the same order: the first prime found
+    // is stored first (as q), the second as p with the coefficient q^-1 mod p.
     for (const SmallKey& c : smallKeys) {
-        SCOPED_TRACE(c.what);
-        SeededGenerator generator;
-        generator.fixDraws(c.draws);
-        PrivateKey priv;
-        PublicKey pub;
-        ASSERT_TRUE(generator.generate(priv, pub, 16, 0, Number(c.e)));
-        const mpz_class e = c.e == 0 ? 17 : c.e;
-        const mpz_class p = c.first;
-        const mpz_class q = c.second;
-        EXPECT_EQ(gmp(pub.modulus()), p * q);
-        EXPECT_EQ(gmp(pub.publicExponent()), e);
-        EXPECT_EQ(gmp(priv.privateExponent()), inverseOf(e, lcmOf(p - 1, q - 1)));
-        EXPECT_TRUE(priv.primes().empty());
-        EXPECT_EQ(priv.keyStruct(), NRsaDef::keyModulusExponent);
-        EXPECT_EQ(generator.tries(), c.tries);
-        expectSoundKey(priv, pub, 16, 0, e);
-    }
-}
-
-TEST(RsaKeyGenerator, SmallCrtKeysFromTheSameDraws) {
-    // The same searches in the same order: the first prime found is stored first (as q), the
-    // second as p with the coefficient q^-1 mod p.
-    for (std::uint32_t primeCount : {2u}) {
-        for (const SmallKey& c : smallKeys) {
-            SCOPED_TRACE(c.what);
+        for (std::uint32_t primeCount : {0u, 2u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(primeCount) + " primes");
             SeededGenerator generator;
             generator.fixDraws(c.draws);
             PrivateKey priv;
             PublicKey pub;
             ASSERT_TRUE(generator.generate(priv, pub, 16, primeCount, Number(c.e)));
             const mpz_class e = c.e == 0 ? 17 : c.e;
-            const mpz_class r0 = c.first;
-            const mpz_class r1 = c.second;
-            ASSERT_EQ(priv.primes().size(), 2u);
-            EXPECT_EQ(priv.keyStruct(), NRsaDef::keyCrt);
-            const Triplet& first = priv.primes()[0];
-            const Triplet& second = priv.primes()[1];
-            EXPECT_EQ(gmp(first.prime), r0);
-            EXPECT_EQ(gmp(first.exponent), inverseOf(e, r0 - 1));
-            EXPECT_EQ(gmp(second.prime), r1);
-            EXPECT_EQ(gmp(second.exponent), inverseOf(e, r1 - 1));
-            EXPECT_EQ(gmp(second.coefficient), inverseOf(r0, r1));
-            EXPECT_EQ(gmp(pub.modulus()), r0 * r1);
+            const mpz_class first = c.first;
+            const mpz_class second = c.second;
+            EXPECT_EQ(gmp(pub.modulus()), first * second);
+            EXPECT_EQ(gmp(pub.publicExponent()), e);
             EXPECT_EQ(generator.tries(), c.tries);
+            if (primeCount == 0) {
+                EXPECT_EQ(priv.keyStruct(), NRsaDef::keyModulusExponent);
+                EXPECT_EQ(gmp(priv.privateExponent()), inverseOf(e, lcmOf(first - 1, second - 1)));
+            } else {
+                EXPECT_EQ(priv.keyStruct(), NRsaDef::keyCrt);
+                ASSERT_EQ(priv.primes().size(), 2u);
+                const Triplet& q = priv.primes()[0];
+                const Triplet& p = priv.primes()[1];
+                EXPECT_EQ(gmp(q.prime), first);
+                EXPECT_EQ(gmp(q.exponent), inverseOf(e, first - 1));
+                EXPECT_EQ(gmp(p.prime), second);
+                EXPECT_EQ(gmp(p.exponent), inverseOf(e, second - 1));
+                EXPECT_EQ(gmp(p.coefficient), inverseOf(first, second));
+            }
             expectSoundKey(priv, pub, 16, primeCount, e);
         }
     }
