@@ -112,7 +112,7 @@ public:
             h = first.prime;
             std::uint32_t widthSoFar = g;
             complete = true;
-            for (std::uint32_t i = 1; i < c && complete; ++i) {
+            for (std::uint32_t i = 1; i < c; ++i) {
                 const std::uint32_t width = i >= firstWider ? g + 1 : g;
                 widthSoFar += width;
                 const number_type high = powerOfTwo(width);
