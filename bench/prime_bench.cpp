@@ -3,11 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "median_timing.h"
 #include "prime/prime_generator.h"
 
 namespace {
@@ -32,24 +31,6 @@ public:
     using NPrimeTestAlg_MillerRabin::witness;
 };
 
-double median(std::vector<double> seconds) {
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
-}
-
-template <class Search>
-void reportMedian(benchmark::State& state, Search search) {
-    for (auto _ : state) {
-        std::vector<double> seconds;
-        for (int i = 0; i < searchesPerSize; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            search(i);
-            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        state.SetIterationTime(median(seconds));
-    }
-}
-
 // A prime of exactly `bits` bits with its two top bits set, as the RSA key generator asks.
 void primeSearchQuorvel(benchmark::State& state) {
     const auto bits = static_cast<std::int32_t>(state.range(0));
@@ -58,7 +39,7 @@ void primeSearchQuorvel(benchmark::State& state) {
     high <<= bits;
     Int low(3);
     low <<= bits - 2;
-    reportMedian(state, [&](int i) {
+    vantaro_bench::reportMedian(state, searchesPerSize, [&](int i) {
         generator.seed(0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(i + 1));
         const Int p = generator.generate(low, high);
         benchmark::DoNotOptimize(p);
@@ -68,7 +49,7 @@ void primeSearchQuorvel(benchmark::State& state) {
 void primeSearchOpenssl(benchmark::State& state) {
     const auto bits = static_cast<int>(state.range(0));
     BIGNUM* p = BN_new();
-    reportMedian(state, [&](int) {
+    vantaro_bench::reportMedian(state, searchesPerSize, [&](int) {
         if (BN_generate_prime_ex(p, bits, 0, nullptr, nullptr, nullptr) != 1) state.SkipWithError("no prime");
     });
     BN_free(p);
