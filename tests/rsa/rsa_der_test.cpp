@@ -448,7 +448,7 @@ void checkPublishedPublicKey(const Json& fields, const NOctetString& der, std::u
 
 TEST(RsaPublishedKeys, Pkcs1ExampleKeys) {
     const Json vectors = readJson("rsa/pkcs1_v21_keys.json");
-    ASSERT_EQ(vectors.at("keys").size(), 12u);
+    ASSERT_EQ(vectors.at("keys").size(), 22u);
     for (const Json& key : vectors.at("keys")) {
         SCOPED_TRACE(key.at("name").get<std::string>());
         const std::uint32_t keySize = jsonNumber(key, "modulus").bitLength();
