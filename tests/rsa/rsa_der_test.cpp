@@ -10,7 +10,6 @@
 namespace quorvel::testing {
 namespace {
 
-Number jsonNumber(const Json& object, const char* name) { return hexNumber(object.at(name).get<std::string>()); }
 
 // Hexadecimal DER of an element with contents shorter than 128 octets.
 std::string tlv(const std::string& identifier, const std::string& contents) {
