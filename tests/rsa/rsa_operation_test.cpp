@@ -147,7 +147,8 @@ struct OpensslRsa {
         }
         if (begun != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) != 1) return {};
         if (padding == RSA_PKCS1_OAEP_PADDING) {
-            unsigned char* copy = static_cast<unsigned char*>(OPENSSL_memdup(label.data(), label.size() + 1));
+            // OpenSSL takes over the copy; an empty label is a null one.
+            auto* copy = static_cast<unsigned char*>(label.empty() ? nullptr : OPENSSL_memdup(label.data(), label.size()));
             if (EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), md) != 1 || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), mgfMd) != 1 ||
                 EVP_PKEY_CTX_set0_rsa_oaep_label(ctx.get(), copy, static_cast<int>(label.size())) != 1) {
                 return {};
