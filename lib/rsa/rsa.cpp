@@ -40,7 +40,12 @@ using status_type = NCipherDef::status_type;
 // Octet lengths of a key of keyBits bits, and sums of lengths, in 64 bits: no sum wraps.
 std::uint64_t octetsOfBits(std::uint32_t keyBits) { return (std::uint64_t{keyBits} + 7) / 8; }
 
-std::uint32_t digestOctets(const NDigest& digest) { return (digest.digestBits() + 7) / 8; }
+// A new digest of the hash id and its length hLen in octets.
+struct HashOf {
+    explicit HashOf(digest_algorithm_type id) : digest(createDigest(id)), length((digest->digestBits() + 7) / 8) {}
+    std::unique_ptr<NDigest> digest;
+    std::uint32_t length;
+};
 
 // The one-shot digest of data; false when the digest refuses.
 bool digestOf(NDigest& digest, const NOctetString& data, NOctetString& out) {
@@ -122,14 +127,14 @@ NCipherDef::status_type NRsa<bits>::encodeEmeOaep(digest_algorithm_type hash, di
                                                   const NOctetString& label, const NOctetString& message,
                                                   NOctetString& encoded, std::uint32_t keyBits) {
     const std::uint64_t k = octetsOfBits(keyBits);
-    const std::unique_ptr<NDigest> digest = createDigest(hash);
-    const std::uint32_t hLen = digestOctets(*digest);
+    const HashOf digest(hash);
+    const std::uint32_t hLen = digest.length;
     if (message.size() + 2 * std::uint64_t{hLen} + 2 > k) return NCipherDef::statusBadLength;
     const auto dbLen = static_cast<std::uint32_t>(k - hLen - 1);
 
     // DB = lHash || 00 .. 00 || 01 || M
     NOctetString block;
-    if (!digestOf(*digest, label, block)) return NCipherDef::statusNotReady;
+    if (!digestOf(*digest.digest, label, block)) return NCipherDef::statusNotReady;
     block.resize(dbLen - message.size() - 1, 0x00);
     block.push_back(0x01);
     block.insert(block.end(), message.begin(), message.end());
@@ -153,8 +158,8 @@ NCipherDef::status_type NRsa<bits>::decodeEmeOaep(digest_algorithm_type hash, di
                                                   const NOctetString& label, const NOctetString& encoded,
                                                   NOctetString& message, std::uint32_t keyBits) {
     const std::uint64_t k = octetsOfBits(keyBits);
-    const std::unique_ptr<NDigest> digest = createDigest(hash);
-    const std::uint32_t hLen = digestOctets(*digest);
+    const HashOf digest(hash);
+    const std::uint32_t hLen = digest.length;
     if (encoded.size() != k || k < 2 * std::uint64_t{hLen} + 2) return NCipherDef::statusBadLength;
     if (encoded[0] != 0x00) return NCipherDef::statusBadEncoding;
     const std::size_t dbLen = encoded.size() - hLen - 1;
@@ -170,7 +175,7 @@ NCipherDef::status_type NRsa<bits>::decodeEmeOaep(digest_algorithm_type hash, di
     const auto one = std::find(block.begin() + hLen, block.end(), 0x01);
     if (one == block.end()) return NCipherDef::statusBadEncoding;
     NOctetString labelHash;
-    if (!digestOf(*digest, label, labelHash)) return NCipherDef::statusNotReady;
+    if (!digestOf(*digest.digest, label, labelHash)) return NCipherDef::statusNotReady;
     if (!std::equal(labelHash.begin(), labelHash.end(), block.begin())) return NCipherDef::statusBadEncoding;
     message.assign(one + 1, block.end());
     return NCipherDef::statusOk;
@@ -229,13 +234,13 @@ template <std::uint32_t bits>
 NCipherDef::status_type NRsa<bits>::encodeEmsaPss(digest_algorithm_type hash, digest_algorithm_type mgfHash,
                                                   std::uint32_t saltLength, const NOctetString& digestValue,
                                                   NOctetString& encoded, std::uint32_t emBits) {
-    const std::unique_ptr<NDigest> digest = createDigest(hash);
-    const std::uint32_t hLen = digestOctets(*digest);
+    const HashOf digest(hash);
+    const std::uint32_t hLen = digest.length;
     const std::uint32_t emLen = static_cast<std::uint32_t>(emBits + 7) / 8;
     if (emLen < std::uint64_t{hLen} + saltLength + 2) return NCipherDef::statusBadLength;
     const NOctetString salt = randomNonzeroOctets(saltLength);
     NOctetString h;
-    if (!pssHash(*digest, digestValue, salt, h)) return NCipherDef::statusNotReady;
+    if (!pssHash(*digest.digest, digestValue, salt, h)) return NCipherDef::statusNotReady;
 
     // DB = 00 .. 00 || 01 || salt, masked with MGF1(H).
     const std::uint32_t dbLen = emLen - hLen - 1;
@@ -257,8 +262,8 @@ NCipherDef::status_type NRsa<bits>::verifyEmsaPss(digest_algorithm_type hash, di
                                                   std::uint32_t saltLength, const NOctetString& digestValue,
                                                   const NOctetString& encoded, std::uint32_t emBits) {
     const std::uint32_t emLen = static_cast<std::uint32_t>(emBits + 7) / 8;
-    const std::unique_ptr<NDigest> digest = createDigest(hash);
-    const std::uint32_t hLen = digestOctets(*digest);
+    const HashOf digest(hash);
+    const std::uint32_t hLen = digest.length;
     if (encoded.size() != emLen || emLen < std::uint64_t{hLen} + saltLength + 2) return NCipherDef::statusMismatch;
     if (encoded.back() != 0xBC) return NCipherDef::statusMismatch;
     const std::uint32_t dbLen = emLen - hLen - 1;
@@ -279,7 +284,7 @@ NCipherDef::status_type NRsa<bits>::verifyEmsaPss(digest_algorithm_type hash, di
         return NCipherDef::statusMismatch;
     }
     NOctetString expected;
-    if (!pssHash(*digest, digestValue, NOctetString(oneAt + 1, block.end()), expected)) {
+    if (!pssHash(*digest.digest, digestValue, NOctetString(oneAt + 1, block.end()), expected)) {
         return NCipherDef::statusNotReady;
     }
     return expected == h ? NCipherDef::statusOk : NCipherDef::statusMismatch;

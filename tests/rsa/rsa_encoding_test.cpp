@@ -27,6 +27,15 @@ NOctetString digestOf(digest_algorithm_type hash, const NOctetString& data) {
     return out;
 }
 
+// A block for a decoder, why it is (in)valid, and the answer: a status and, for statusOk, the
+// message.
+struct DecodeCase {
+    const char* why;
+    NOctetString block;
+    NCipherDef::status_type status;
+    NOctetString message;
+};
+
 // ---- EME-PKCS1-v1_5
 
 TEST(EmePkcs1v15, MessageLengthsAgainstTheKey) {
@@ -70,13 +79,7 @@ TEST(EmePkcs1v15, MessageLengthsAgainstTheKey) {
 
 TEST(EmePkcs1v15, Blocks) {
     const NOctetString eightOnes(8, 0x01);
-    struct Case {
-        const char* why;
-        NOctetString block;
-        NCipherDef::status_type status;
-        NOctetString message;
-    };
-    const Case cases[] = {
+    const DecodeCase cases[] = {
         {"shortest block: eight padding octets, empty message", concat({0x00, 0x02}, concat(eightOnes, {0x00})), ok, {}},
         {"message after the first zero", concat({0x00, 0x02}, concat(eightOnes, {0x00, 0x00, 0x07})), ok, {0x00, 0x07}},
         {"ten octets", NOctetString{0x00, 0x02, 1, 1, 1, 1, 1, 1, 1, 0x00}, badLength, {}},
@@ -86,7 +89,7 @@ TEST(EmePkcs1v15, Blocks) {
         {"first octet 01", concat({0x01, 0x02}, concat(eightOnes, {0x00, 0x07})), badEncoding, {}},
         {"block type 01", concat({0x00, 0x01}, concat(eightOnes, {0x00, 0x07})), badEncoding, {}},
     };
-    for (const Case& c : cases) {
+    for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.why);
         // In place: success replaces the block by the message, failure leaves it.
         NOctetString text = c.block;
@@ -164,13 +167,7 @@ TEST(EmeOaep, Blocks) {
         return concat(labelHash, concat(NOctetString(dbLength - labelHash.size() - afterHash.size(), 0x00), afterHash));
     };
     const NOctetString valid = oaepBlock(sha256, dataBlock({0x01, 0x4D}), seed);
-    struct Case {
-        const char* why;
-        NOctetString block;
-        NCipherDef::status_type status;
-        NOctetString message;
-    };
-    const Case cases[] = {
+    const DecodeCase cases[] = {
         {"standard block", valid, ok, {0x4D}},
         {"01 as the last octet: empty message", oaepBlock(sha256, dataBlock({0x01}), seed), ok, {}},
         {"octets other than 01 before the 01 are accepted",
@@ -183,7 +180,7 @@ TEST(EmeOaep, Blocks) {
         {"one octet short", NOctetString(valid.begin() + 1, valid.end()), badLength, {}},
         {"one octet long", concat({0x00}, valid), badLength, {}},
     };
-    for (const Case& c : cases) {
+    for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.why);
         NOctetString text = c.block;
         EXPECT_EQ(Rsa::decodeEmeOaep(sha256, sha256, {}, text, text, 1024), c.status);

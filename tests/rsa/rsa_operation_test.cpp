@@ -40,28 +40,29 @@ Json exampleKey(const std::string& name) {
     return Json::object();
 }
 
+// A begin, then one one-shot step that must answer `expected`; its output.
+template <class Key, class Begin, class Step>
+NOctetString beginAndRun(Key& key, Begin begin, Step step, NRsaDef::rsa_format_type format, const param_type& param,
+                         const NOctetString& input, NCipherDef::status_type expected) {
+    NOctetString out;
+    EXPECT_EQ((key.*begin)(0, format, param, {}), ok);
+    EXPECT_EQ((key.*step)(input, out), expected);
+    return out;
+}
+
 NOctetString encryptWith(PublicKey& key, NRsaDef::rsa_format_type format, const param_type& param,
                          const NOctetString& message, NCipherDef::status_type expected = ok) {
-    NOctetString out;
-    EXPECT_EQ(key.beginEncrypt(0, format, param, {}), ok);
-    EXPECT_EQ(key.encrypt(message, out), expected);
-    return out;
+    return beginAndRun(key, &PublicKey::beginEncrypt, &PublicKey::encrypt, format, param, message, expected);
 }
 
 NOctetString decryptWith(PrivateKey& key, NRsaDef::rsa_format_type format, const param_type& param,
                          const NOctetString& ciphertext, NCipherDef::status_type expected = ok) {
-    NOctetString out;
-    EXPECT_EQ(key.beginDecrypt(0, format, param, {}), ok);
-    EXPECT_EQ(key.decrypt(ciphertext, out), expected);
-    return out;
+    return beginAndRun(key, &PrivateKey::beginDecrypt, &PrivateKey::decrypt, format, param, ciphertext, expected);
 }
 
 NOctetString signWith(PrivateKey& key, NRsaDef::rsa_format_type format, const param_type& param,
                       const NOctetString& message, NCipherDef::status_type expected = ok) {
-    NOctetString out;
-    EXPECT_EQ(key.beginSign(0, format, param, {}), ok);
-    EXPECT_EQ(key.sign(message, out), expected);
-    return out;
+    return beginAndRun(key, &PrivateKey::beginSign, &PrivateKey::sign, format, param, message, expected);
 }
 
 NCipherDef::status_type verifyWith(PublicKey& key, NRsaDef::rsa_format_type format, const param_type& param,
