@@ -158,7 +158,7 @@ void verifyOpenssl(benchmark::State& state) {
     }
 }
 
-// 8192 bits once each: a key of that size takes OpenSSL seconds to make.
+// Each size's key pair is made once (an 8192-bit one takes OpenSSL seconds) and serves every run.
 void sizes(benchmark::internal::Benchmark* b) { b->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond); }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // NRsaDef, the constants and scheme parameters of the RSA keys, and NRsa, the base that both
-// key classes share: their pseudo-random generator and the guarded modular exponentiation.
+// key classes share: their pseudo-random generator, the guarded modular exponentiation and the
+// PKCS#1 encodings.
 
 #include <algorithm>
 #include <cstdint>

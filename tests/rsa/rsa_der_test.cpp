@@ -10,7 +10,6 @@
 namespace quorvel::testing {
 namespace {
 
-
 // Hexadecimal DER of an element with contents shorter than 128 octets.
 std::string tlv(const std::string& identifier, const std::string& contents) {
     static const char* const digits = "0123456789abcdef";

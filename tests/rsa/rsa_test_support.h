@@ -1,6 +1,7 @@
 #pragma once
 // Test support for the RSA keys: the random-octet seam, hexadecimal numbers, the JSON vector
-// files under $VANTARO_VECTORS, and OpenSSL's RSA as an independent oracle.
+// files under $VANTARO_VECTORS, a key in its public, plain and CRT forms, and OpenSSL's RSA as
+// an independent oracle.
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
