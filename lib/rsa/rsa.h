@@ -1,7 +1,9 @@
 #pragma once
 // NRsaDef, the constants and scheme parameters of the RSA keys, and NRsa, the base that both
-// key classes share: their pseudo-random generator and the guarded modular exponentiation.
+// key classes share: their pseudo-random generator, the guarded modular exponentiation and the
+// PKCS#1 encodings.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -82,6 +84,66 @@ public:
     // seam come first, as they were given.
     NOctetString randomNonzeroOctets(std::uint32_t count);
 
+    // ---- PKCS#1 encodings (RFC 8017). Each takes every length as an argument, answers an
+    // NCipherDef status and writes its output only on statusOk; input and output may be the
+    // same string. Blocks of the encryption schemes are k = (keyBits + 7) / 8 octets long. Hash
+    // ids outside 0 to 10 throw std::invalid_argument "Algorithm not supported". The decoders
+    // and verifiers read untrusted octets: every malformed input gives a status.
+
+    // MGF1 over the digest mgfHash: the first maskLen octets of Hash(seed || counter) for the
+    // 32-bit counters 0, 1, ... False, with mask unchanged, when a digest fails.
+    static bool mgf1(digest_algorithm_type mgfHash, const NOctetString& seed, NOctetString& mask,
+                     std::uint32_t maskLen);
+
+    // EME-PKCS1-v1_5: EM = 00 02 PS 00 M with at least eight random non-zero octets PS;
+    // statusBadLength when M is longer than k - 11 octets (nothing drawn then).
+    NCipherDef::status_type encodeEmePkcs1v15(const NOctetString& message, NOctetString& encoded,
+                                              std::uint32_t keyBits);
+    // statusBadLength for fewer than 11 octets; statusBadEncoding unless the block is 00 02,
+    // eight or more non-zero octets, 00 and the message.
+    static NCipherDef::status_type decodeEmePkcs1v15(const NOctetString& encoded, NOctetString& message);
+
+    // EME-OAEP with the label hashed by `hash`, MGF1 over mgfHash and a seed of hLen random
+    // non-zero octets: statusBadLength when M is longer than k - 2 hLen - 2 octets;
+    // statusNotReady when a digest fails.
+    NCipherDef::status_type encodeEmeOaep(digest_algorithm_type hash, digest_algorithm_type mgfHash,
+                                          const NOctetString& label, const NOctetString& message,
+                                          NOctetString& encoded, std::uint32_t keyBits);
+    // statusBadLength when the block is not k octets or k < 2 hLen + 2; statusBadEncoding for a
+    // first octet other than 00, no 01 after the label hash, or another label hash (octets
+    // other than 01 between the label hash and the 01 are accepted); statusNotReady when a
+    // digest fails.
+    static NCipherDef::status_type decodeEmeOaep(digest_algorithm_type hash, digest_algorithm_type mgfHash,
+                                                 const NOctetString& label, const NOctetString& encoded,
+                                                 NOctetString& message, std::uint32_t keyBits);
+
+    // The DER DigestInfo of a digest value: SEQUENCE { SEQUENCE { the digest's OID element,
+    // its parameters element }, OCTET STRING H }. statusBadLength when H is not the digest's
+    // length. RIPEMD-320 carries its empty identifier element 06 00.
+    static NCipherDef::status_type encodeDigestInfo(digest_algorithm_type hash, const NOctetString& digestValue,
+                                                    NOctetString& digestInfo);
+    // EMSA-PKCS1-v1_5: EM = 00 01 FF..FF 00 DigestInfo in emLen octets; statusBadLength when
+    // emLen is below the DigestInfo's length + 11 or H has the wrong length.
+    static NCipherDef::status_type encodeEmsaPkcs1v15(digest_algorithm_type hash, const NOctetString& digestValue,
+                                                      NOctetString& encoded, std::uint32_t emLen);
+    // statusOk when EM is exactly the encoding of H, statusMismatch otherwise; the encoder's
+    // statusBadLength when no encoding can be made.
+    static NCipherDef::status_type verifyEmsaPkcs1v15(digest_algorithm_type hash, const NOctetString& digestValue,
+                                                      const NOctetString& encoded, std::uint32_t emLen);
+
+    // EMSA-PSS of the digest value mHash into emLen = (emBits + 7) / 8 octets (32-bit, so
+    // emBits 2^32 - 1 gives 0), with a salt of saltLength random non-zero octets and MGF1 over
+    // mgfHash; the bits above emBits are cleared. statusBadLength when emLen < hLen +
+    // saltLength + 2 (nothing drawn then); statusNotReady when a digest fails.
+    NCipherDef::status_type encodeEmsaPss(digest_algorithm_type hash, digest_algorithm_type mgfHash,
+                                          std::uint32_t saltLength, const NOctetString& digestValue,
+                                          NOctetString& encoded, std::uint32_t emBits);
+    // statusOk when EM (exactly emLen octets) is a PSS encoding of mHash with this salt length;
+    // statusMismatch for every inconsistency; statusNotReady when a digest fails.
+    static NCipherDef::status_type verifyEmsaPss(digest_algorithm_type hash, digest_algorithm_type mgfHash,
+                                                 std::uint32_t saltLength, const NOctetString& digestValue,
+                                                 const NOctetString& encoded, std::uint32_t emBits);
+
 protected:
     NRsa() = default;
     // The copy seeds a generator of its own; it does not continue the source's sequence.
@@ -107,6 +169,23 @@ NOctetString rsaEncryptionParameters();
 // and for a key too short for the format's overhead.
 std::uint32_t messageBits(std::uint32_t keyBits, NRsaDef::rsa_format_type format,
                           const NRsaDef::rsa_param_type& param);
+
+// The input rule of every RSA operation: the octets as an unsigned big-endian number (an
+// empty string is 0). False, with value unchanged, when the value does not fit Number exactly;
+// leading zero octets cost nothing, and octets beyond the capacity are not converted at all.
+template <class Number>
+bool octetsToNumber(const NOctetString& octets, Number& value) {
+    auto first = octets.begin();
+    while (first != octets.end() && *first == 0) ++first;
+    const auto significant = static_cast<std::size_t>(octets.end() - first);
+    if (significant > Number::capacityBits() / 8) return false;
+    NOctetString unsignedOctets(significant + 1, 0);  // a 00 in front keeps the value positive
+    std::copy(first, octets.end(), unsignedOctets.begin() + 1);
+    const Number read(unsignedOctets, true);
+    if (read.status() != NLongNum::statusExact) return false;
+    value = read;
+    return true;
+}
 
 // The begin of signing and verification: the old running digest is released first, then a new
 // one for the hash id is made and begun (statusOk, or statusNotReady when it cannot begin). An

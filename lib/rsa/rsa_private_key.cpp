@@ -233,26 +233,76 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doBeginSign(rsa_mode_type, rsa_for
     return rsa_detail::beginRunningDigest(runningDigest, param.hash());
 }
 
-// Decryption and signing need the PKCS#1 encodings, which are not in place yet; until then
-// these steps refuse.
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPrivateKey<bits>::doDecrypt(const NOctetString&, NOctetString&) {
-    return statusNotReady;
+NCipherDef::status_type NRsaPrivateKey<bits>::doDecrypt(const NOctetString& input, NOctetString& output) {
+    number_type c;
+    if (!rsa_detail::octetsToNumber(input, c)) return statusBadLength;
+    if (!privateOperation(c, c)) return statusNotReady;
+    const std::uint32_t keyBits = this->keyBits();
+    NOctetString block = c.toOctets((keyBits + 7) / 8, true);
+    status_type status = statusOk;
+    switch (format()) {
+        case NRsaDef::formatNone:
+            break;
+        case NRsaDef::formatPkcs1V15:
+            status = NRsa<bits>::decodeEmePkcs1v15(block, block);
+            break;
+        case NRsaDef::formatPkcs1V21:
+            status = NRsa<bits>::decodeEmeOaep(param().hash(), param().mgfHash(), param().label(), block, block, keyBits);
+            break;
+        default:
+            return statusBadMode;
+    }
+    if (status != statusOk) return status;
+    output = std::move(block);
+    return statusOk;
 }
 
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPrivateKey<bits>::doSign(const NOctetString&, NOctetString&) {
-    return statusNotReady;
+NCipherDef::status_type NRsaPrivateKey<bits>::signDigest(const NOctetString& digestValue, NOctetString& signature) {
+    const std::uint32_t keyBits = this->keyBits();
+    const std::uint32_t k = (keyBits + 7) / 8;
+    NOctetString block;
+    status_type status = statusOk;
+    switch (format()) {
+        case NRsaDef::formatNone:
+            block = digestValue;
+            break;
+        case NRsaDef::formatPkcs1V15:
+            status = NRsa<bits>::encodeEmsaPkcs1v15(param().hash(), digestValue, block, k);
+            break;
+        case NRsaDef::formatPkcs1V21:
+            status = this->encodeEmsaPss(param().hash(), param().mgfHash(), param().saltLength(), digestValue, block,
+                                         keyBits - 1);
+            break;
+        default:
+            return statusBadMode;
+    }
+    if (status != statusOk) return status;
+    number_type x;
+    if (!rsa_detail::octetsToNumber(block, x)) return statusBadLength;
+    if (!privateOperation(x, x)) return statusNotReady;
+    signature = x.toOctets(k, true);
+    return statusOk;
 }
 
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPrivateKey<bits>::doSignUpdate(const NOctetString&) {
-    return statusNotReady;
+NCipherDef::status_type NRsaPrivateKey<bits>::doSign(const NOctetString& message, NOctetString& signature) {
+    NOctetString h;
+    if (!runningDigest || !runningDigest->begin() || !runningDigest->digest(message, h)) return statusNotReady;
+    return signDigest(h, signature);
 }
 
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPrivateKey<bits>::doSignFinal(NOctetString&) {
-    return statusNotReady;
+NCipherDef::status_type NRsaPrivateKey<bits>::doSignUpdate(const NOctetString& part) {
+    return runningDigest && runningDigest->update(part) ? statusOk : statusNotReady;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPrivateKey<bits>::doSignFinal(NOctetString& signature) {
+    NOctetString h;
+    if (!runningDigest || !runningDigest->final(h)) return statusNotReady;
+    return signDigest(h, signature);
 }
 
 template class NRsaPrivateKey<16384>;

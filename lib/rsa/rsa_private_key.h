@@ -14,7 +14,7 @@
 namespace quorvel {
 
 template <std::uint32_t bits>
-class NRsaPrivateKey final : public NCipher<NOctetString, NRsaDef::rsa_private_key_struct_type, NOctetString,
+class NRsaPrivateKey : public NCipher<NOctetString, NRsaDef::rsa_private_key_struct_type, NOctetString,
                                             NRsaDef::rsa_mode_type, NRsaDef::rsa_format_type, NRsaDef::rsa_param_type>,
                              public NRsa<bits> {
 public:
@@ -98,6 +98,10 @@ protected:
     status_type doBeginDecrypt(rsa_mode_type, rsa_format_type, rsa_param_type, const NOctetString&) override {
         return statusOk;
     }
+    // The private operation on the ciphertext as a number (a value at or above n counts as its
+    // residue; statusBadLength when it exceeds the numbers' capacity), its k octets decoded by
+    // the stored format: 0 raw, 1 EME-PKCS1-v1_5, 2 EME-OAEP, any other statusBadMode.
+    // statusNotReady when the primitive or a digest refuses; the decoder's status otherwise.
     status_type doDecrypt(const NOctetString& input, NOctetString& output) override;
     status_type doDecryptUpdate(const NOctetString&, NOctetString&) override { return statusNotReady; }
     status_type doDecryptFinal(NOctetString&) override { return statusNotReady; }
@@ -105,8 +109,14 @@ protected:
     // std::invalid_argument, and the key then holds no running digest.
     status_type doBeginSign(rsa_mode_type mode, rsa_format_type format, rsa_param_type param,
                             const NOctetString& iv) override;
+    // The message digested by the running digest and encoded by the stored format (0 the
+    // digest itself, 1 EMSA-PKCS1-v1_5 in k octets, 2 EMSA-PSS with emBits = keyBits - 1; any
+    // other statusBadMode; the encoder's status), then the private operation, written as k
+    // octets. statusNotReady when the running digest or the primitive refuses.
     status_type doSign(const NOctetString& message, NOctetString& signature) override;
+    // Feeds the running digest: statusOk, or statusNotReady when it refuses.
     status_type doSignUpdate(const NOctetString& part) override;
+    // As doSign, for the digest of everything fed since the begin.
     status_type doSignFinal(NOctetString& signature) override;
     status_type doBeginReservedA(rsa_mode_type, rsa_format_type, rsa_param_type, const NOctetString&) override {
         return statusNotReady;
@@ -138,6 +148,9 @@ protected:
 
 private:
     bool crtOperation(const number_type& input, number_type& output) const;
+    // The last step of both signings: the digest H encoded by the stored format, then the
+    // private operation, written as k octets.
+    status_type signDigest(const NOctetString& digestValue, NOctetString& signature);
     // The private exponent that the export writes.
     number_type exportedPrivateExponent() const;
 

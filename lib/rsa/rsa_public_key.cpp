@@ -85,26 +85,91 @@ NCipherDef::status_type NRsaPublicKey<bits>::doBeginVerify(rsa_mode_type, rsa_fo
     return rsa_detail::beginRunningDigest(runningDigest, param.hash());
 }
 
-// Encryption and verification need the PKCS#1 encodings, which are not in place yet; until
-// then these steps refuse.
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPublicKey<bits>::doEncrypt(const NOctetString&, NOctetString&) {
-    return statusNotReady;
+NCipherDef::status_type NRsaPublicKey<bits>::doEncrypt(const NOctetString& input, NOctetString& output) {
+    const std::uint32_t keyBits = this->keyBits();
+    NOctetString encoded;
+    const NOctetString* block = &encoded;
+    status_type status = statusOk;
+    switch (format()) {
+        case NRsaDef::formatNone:
+            block = &input;
+            break;
+        case NRsaDef::formatPkcs1V15:
+            status = this->encodeEmePkcs1v15(input, encoded, keyBits);
+            break;
+        case NRsaDef::formatPkcs1V21:
+            status = this->encodeEmeOaep(param().hash(), param().mgfHash(), param().label(), input, encoded, keyBits);
+            break;
+        default:
+            return statusBadMode;
+    }
+    if (status != statusOk) return status;
+    number_type x;
+    if (!rsa_detail::octetsToNumber(*block, x)) return statusBadLength;
+    if (!publicOperation(x, x)) return statusNotReady;
+    output = x.toOctets((keyBits + 7) / 8, true);
+    return statusOk;
 }
 
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPublicKey<bits>::doVerify(const NOctetString&, const NOctetString&) {
-    return statusNotReady;
+NCipherDef::status_type NRsaPublicKey<bits>::recoverRepresentative(const NOctetString& signature,
+                                                                   number_type& representative) const {
+    if (!rsa_detail::octetsToNumber(signature, representative)) return statusBadLength;
+    return publicOperation(representative, representative) ? statusOk : statusNotReady;
 }
 
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPublicKey<bits>::doVerifyUpdate(const NOctetString&) {
-    return statusNotReady;
+NCipherDef::status_type NRsaPublicKey<bits>::verifyDigest(const number_type& representative,
+                                                          const NOctetString& digestValue) const {
+    const std::uint32_t keyBits = this->keyBits();
+    switch (format()) {
+        case NRsaDef::formatNone: {
+            number_type h;
+            if (!rsa_detail::octetsToNumber(digestValue, h)) return statusBadLength;
+            return representative == h ? statusOk : statusMismatch;
+        }
+        case NRsaDef::formatPkcs1V15: {
+            const std::uint32_t k = (keyBits + 7) / 8;
+            return NRsa<bits>::verifyEmsaPkcs1v15(param().hash(), digestValue, representative.toOctets(k, true), k);
+        }
+        case NRsaDef::formatPkcs1V21: {
+            // For a key of 8j + 1 bits the block is one octet shorter than the key; a
+            // representative that does not fit it is no PSS block (RFC 8017, 8.1.2), and must
+            // not be cut to fit.
+            const std::uint32_t emLen = (keyBits + 6) / 8;
+            if (representative.bitLength() > 8 * std::uint64_t{emLen}) return statusMismatch;
+            return NRsa<bits>::verifyEmsaPss(param().hash(), param().mgfHash(), param().saltLength(), digestValue,
+                                             representative.toOctets(emLen, true), keyBits - 1);
+        }
+        default:
+            return statusBadMode;
+    }
 }
 
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPublicKey<bits>::doVerifyFinal(const NOctetString&) {
-    return statusNotReady;
+NCipherDef::status_type NRsaPublicKey<bits>::doVerify(const NOctetString& signature, const NOctetString& message) {
+    number_type m;
+    const status_type status = recoverRepresentative(signature, m);
+    if (status != statusOk) return status;
+    NOctetString h;
+    if (!runningDigest || !runningDigest->begin() || !runningDigest->digest(message, h)) return statusNotReady;
+    return verifyDigest(m, h);
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPublicKey<bits>::doVerifyUpdate(const NOctetString& part) {
+    return runningDigest && runningDigest->update(part) ? statusOk : statusNotReady;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPublicKey<bits>::doVerifyFinal(const NOctetString& signature) {
+    number_type m;
+    const status_type status = recoverRepresentative(signature, m);
+    if (status != statusOk) return status;
+    NOctetString h;
+    if (!runningDigest || !runningDigest->final(h)) return statusNotReady;
+    return verifyDigest(m, h);
 }
 
 template class NRsaPublicKey<16384>;

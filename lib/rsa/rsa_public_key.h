@@ -12,7 +12,7 @@
 namespace quorvel {
 
 template <std::uint32_t bits>
-class NRsaPublicKey final : public NCipher<NOctetString, NRsaDef::rsa_public_key_struct_type, NOctetString,
+class NRsaPublicKey : public NCipher<NOctetString, NRsaDef::rsa_public_key_struct_type, NOctetString,
                                            NRsaDef::rsa_mode_type, NRsaDef::rsa_format_type, NRsaDef::rsa_param_type>,
                             public NRsa<bits> {
 public:
@@ -64,6 +64,11 @@ protected:
     status_type doBeginEncrypt(rsa_mode_type, rsa_format_type, rsa_param_type, const NOctetString&) override {
         return statusOk;
     }
+    // The message encoded by the stored format (0 raw, 1 EME-PKCS1-v1_5, 2 EME-OAEP; any other
+    // statusBadMode), then the public operation, written as k octets. statusBadLength for a
+    // message the encoding cannot take or whose raw value exceeds the numbers' capacity;
+    // statusNotReady when the primitive or a digest refuses. A raw value at or above n counts
+    // as its residue.
     status_type doEncrypt(const NOctetString& input, NOctetString& output) override;
     status_type doEncryptUpdate(const NOctetString&, NOctetString&) override { return statusNotReady; }
     status_type doEncryptFinal(NOctetString&) override { return statusNotReady; }
@@ -96,8 +101,18 @@ protected:
     // std::invalid_argument, and the key then holds no running digest.
     status_type doBeginVerify(rsa_mode_type mode, rsa_format_type format, rsa_param_type param,
                               const NOctetString& iv) override;
+    // statusOk for a valid signature of the message, statusMismatch for an invalid one. The
+    // signature counts as a number (leading zero octets change nothing, a value at or above n
+    // counts as its residue); statusBadLength when that number exceeds the numbers' capacity.
+    // Then by the stored format: 0 compares m with the digest as numbers, 1 compares m as k
+    // octets with the EMSA-PKCS1-v1_5 block (statusBadLength when the key is too short for
+    // it), 2 runs the EMSA-PSS verification on m as (keyBits + 6) / 8 octets with emBits =
+    // keyBits - 1; any other format statusBadMode. statusNotReady when the primitive or the
+    // running digest refuses.
     status_type doVerify(const NOctetString& signature, const NOctetString& message) override;
+    // Feeds the running digest: statusOk, or statusNotReady when it refuses.
     status_type doVerifyUpdate(const NOctetString& part) override;
+    // As doVerify, against the digest of everything fed since the begin.
     status_type doVerifyFinal(const NOctetString& signature) override;
     status_type doBeginReservedB(rsa_mode_type, rsa_format_type, rsa_param_type, const NOctetString&) override {
         return statusNotReady;
@@ -111,6 +126,11 @@ protected:
 private:
     // n and e become the key: statusOk.
     status_type storeKey(const number_type& modulus, const number_type& exponent);
+    // The last step of both verifications: the message representative m = s^e mod n against
+    // the digest H by the stored format.
+    status_type verifyDigest(const number_type& representative, const NOctetString& digestValue) const;
+    // s from the signature octets, then m = s^e mod n, in place.
+    status_type recoverRepresentative(const NOctetString& signature, number_type& representative) const;
 
     std::unique_ptr<NDigest> runningDigest;  // of the verification begun last; null before
     std::uint32_t keyBitLength = 0;          // of n; 0 without a key

@@ -10,8 +10,6 @@
 namespace quorvel::testing {
 namespace {
 
-Number jsonNumber(const Json& object, const char* name) { return hexNumber(object.at(name).get<std::string>()); }
-
 // Hexadecimal DER of an element with contents shorter than 128 octets.
 std::string tlv(const std::string& identifier, const std::string& contents) {
     static const char* const digits = "0123456789abcdef";
@@ -448,7 +446,7 @@ void checkPublishedPublicKey(const Json& fields, const NOctetString& der, std::u
 
 TEST(RsaPublishedKeys, Pkcs1ExampleKeys) {
     const Json vectors = readJson("rsa/pkcs1_v21_keys.json");
-    ASSERT_EQ(vectors.at("keys").size(), 12u);
+    ASSERT_EQ(vectors.at("keys").size(), 22u);
     for (const Json& key : vectors.at("keys")) {
         SCOPED_TRACE(key.at("name").get<std::string>());
         const std::uint32_t keySize = jsonNumber(key, "modulus").bitLength();

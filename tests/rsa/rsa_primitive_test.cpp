@@ -8,43 +8,13 @@
 namespace quorvel::testing {
 namespace {
 
-Number jsonNumber(const Json& key, const char* name) { return hexNumber(key.at(name).get<std::string>()); }
-
-// The three forms of one key: public (n, e), plain private (n, d, e) and CRT.
-struct KeyForms {
-    PublicKey pub;
-    PrivateKey plain;
-    PrivateKey crt;
-
-    KeyForms(const Number& n, const Number& e, const Number& d, const std::vector<Triplet>& triplets) {
-        EXPECT_EQ(pub.setKey(n, e), NCipherDef::statusOk);
-        EXPECT_EQ(plain.setKey(n, d, e), NCipherDef::statusOk);
-        EXPECT_EQ(crt.setCrtKey(triplets, e), NCipherDef::statusOk);
-        EXPECT_EQ(crt.modulus(), n);
-    }
-
-    // x through every form: the private forms agree, and the public key undoes them.
-    Number privateResult(const Number& x) const {
-        Number viaPlain;
-        Number viaCrt;
-        Number back;
-        EXPECT_TRUE(plain.privateOperation(x, viaPlain));
-        EXPECT_TRUE(crt.privateOperation(x, viaCrt));
-        EXPECT_EQ(viaCrt, viaPlain);
-        EXPECT_TRUE(pub.publicOperation(viaCrt, back));
-        EXPECT_EQ(back, x);
-        return viaCrt;
-    }
-};
-
 TEST(RsaPrimitive, PublishedPkcs1ExamplesInPlainAndCrtForm) {
     const Json vectors = readJson("rsa/pkcs1_v21_keys.json");
     int examples = 0;
     for (const Json& key : vectors.at("keys")) {
         if (!key.contains("privateOperation")) continue;
         SCOPED_TRACE(key.at("name").get<std::string>());
-        const KeyForms forms(jsonNumber(key, "modulus"), jsonNumber(key, "publicExponent"),
-                             jsonNumber(key, "privateExponent"), jsonTriplets(key));
+        const KeyForms forms(key);
         for (const Json& example : key.at("privateOperation")) {
             EXPECT_EQ(forms.privateResult(jsonNumber(example, "input")), jsonNumber(example, "output"));
             ++examples;

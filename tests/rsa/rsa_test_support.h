@@ -1,6 +1,7 @@
 #pragma once
 // Test support for the RSA keys: the random-octet seam, hexadecimal numbers, the JSON vector
-// files under $VANTARO_VECTORS, and OpenSSL's RSA as an independent oracle.
+// files under $VANTARO_VECTORS, a key in its public, plain and CRT forms, and OpenSSL's RSA as
+// an independent oracle.
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
@@ -66,6 +67,12 @@ inline Number unsignedNumber(const NOctetString& octets) {
 
 inline Number hexNumber(const std::string& text) { return unsignedNumber(hexOctets(text)); }
 
+inline NOctetString concat(const NOctetString& front, const NOctetString& back) {
+    NOctetString out(front.size() + back.size());
+    std::copy(back.begin(), back.end(), std::copy(front.begin(), front.end(), out.begin()));
+    return out;
+}
+
 inline NOctetString numberOctets(const Number& x) { return x.toOctets(0, true); }
 
 // A JSON file below $VANTARO_VECTORS, e.g. "wycheproof/rsa_pkcs1_1024_sig_gen_test.json".
@@ -98,6 +105,39 @@ inline std::vector<Triplet> jsonTriplets(const Json& key) {
     }
     return triplets;
 }
+
+inline Number jsonNumber(const Json& object, const char* name) { return hexNumber(object.at(name).get<std::string>()); }
+
+// The three forms of one key: public (n, e), plain private (n, d, e) and CRT.
+struct KeyForms {
+    PublicKey pub;
+    PrivateKey plain;
+    PrivateKey crt;
+
+    KeyForms(const Number& n, const Number& e, const Number& d, const std::vector<Triplet>& triplets) {
+        EXPECT_EQ(pub.setKey(n, e), NCipherDef::statusOk);
+        EXPECT_EQ(plain.setKey(n, d, e), NCipherDef::statusOk);
+        EXPECT_EQ(crt.setCrtKey(triplets, e), NCipherDef::statusOk);
+        EXPECT_EQ(crt.modulus(), n);
+    }
+    // A key given by its RSAPrivateKey field names.
+    explicit KeyForms(const Json& key)
+        : KeyForms(jsonNumber(key, "modulus"), jsonNumber(key, "publicExponent"), jsonNumber(key, "privateExponent"),
+                   jsonTriplets(key)) {}
+
+    // x through every form: the private forms agree, and the public key undoes them.
+    Number privateResult(const Number& x) const {
+        Number viaPlain;
+        Number viaCrt;
+        Number back;
+        EXPECT_TRUE(plain.privateOperation(x, viaPlain));
+        EXPECT_TRUE(crt.privateOperation(x, viaCrt));
+        EXPECT_EQ(viaCrt, viaPlain);
+        EXPECT_TRUE(pub.publicOperation(viaCrt, back));
+        EXPECT_EQ(back, x);
+        return viaCrt;
+    }
+};
 
 inline void expectSameTriplets(const std::vector<Triplet>& actual, const std::vector<Triplet>& expected,
                                bool firstCoefficient = true) {

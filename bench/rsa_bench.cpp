@@ -1,0 +1,171 @@
+// RSA with keys of 2048, 4096 and 8192 bits beside OpenSSL, on the same key pair: CRT signing
+// (EMSA-PKCS1-v1_5 with SHA-256), CRT decryption (EME-PKCS1-v1_5) and verification.
+
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "rsa/rsa_private_key.h"
+#include "rsa/rsa_public_key.h"
+
+namespace {
+
+using quorvel::NCipherDef;
+using quorvel::NOctetString;
+using quorvel::NRsaDef;
+using PublicKey = quorvel::NRsaPublicKey<16384>;
+using PrivateKey = quorvel::NRsaPrivateKey<16384>;
+using Number = PrivateKey::number_type;
+
+constexpr int sha256 = 8;
+const NOctetString message(100, 0x5A);
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CtxFree {
+    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, CtxFree>;
+
+// One OpenSSL key pair per size, made once, and the same key in our two classes.
+struct KeyPair {
+    Pkey openssl;
+    PublicKey pub;
+    PrivateKey priv;
+};
+
+Number keyNumber(const EVP_PKEY* key, const char* name) {
+    BIGNUM* bn = nullptr;
+    EVP_PKEY_get_bn_param(key, name, &bn);
+    NOctetString octets(static_cast<std::size_t>(BN_num_bytes(bn)) + 1, 0);  // a 00 in front: unsigned
+    BN_bn2bin(bn, octets.data() + 1);
+    BN_free(bn);
+    return Number(octets, true);
+}
+
+KeyPair& keyPair(int bits) {
+    static std::map<int, std::unique_ptr<KeyPair>> pairs;
+    std::unique_ptr<KeyPair>& pair = pairs[bits];
+    if (pair) return *pair;
+    pair = std::make_unique<KeyPair>();
+    EVP_PKEY* key = nullptr;
+    const PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY_keygen_init(ctx.get());
+    EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), bits);
+    EVP_PKEY_keygen(ctx.get(), &key);
+    pair->openssl.reset(key);
+    const Number e = keyNumber(key, OSSL_PKEY_PARAM_RSA_E);
+    pair->pub.setKey(keyNumber(key, OSSL_PKEY_PARAM_RSA_N), e);
+    // Stored order: (q, dQ, unused), (p, dP, qInv).
+    pair->priv.setCrtKey({{keyNumber(key, OSSL_PKEY_PARAM_RSA_FACTOR2), keyNumber(key, OSSL_PKEY_PARAM_RSA_EXPONENT2), 0},
+                          {keyNumber(key, OSSL_PKEY_PARAM_RSA_FACTOR1), keyNumber(key, OSSL_PKEY_PARAM_RSA_EXPONENT1),
+                           keyNumber(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1)}},
+                         e);
+    return *pair;
+}
+
+NOctetString opensslSignature(EVP_PKEY* key) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    std::size_t length = 0;
+    EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key);
+    EVP_DigestSign(ctx, nullptr, &length, message.data(), message.size());
+    NOctetString signature(length);
+    EVP_DigestSign(ctx, signature.data(), &length, message.data(), message.size());
+    EVP_MD_CTX_free(ctx);
+    return signature;
+}
+
+NOctetString opensslCiphertext(EVP_PKEY* key) {
+    const PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    std::size_t length = 0;
+    EVP_PKEY_encrypt_init(ctx.get());
+    EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING);
+    EVP_PKEY_encrypt(ctx.get(), nullptr, &length, message.data(), 32);
+    NOctetString ciphertext(length);
+    EVP_PKEY_encrypt(ctx.get(), ciphertext.data(), &length, message.data(), 32);
+    return ciphertext;
+}
+
+void signQuorvel(benchmark::State& state) {
+    PrivateKey& key = keyPair(static_cast<int>(state.range(0))).priv;
+    NOctetString signature;
+    for (auto _ : state) {
+        key.beginSign(0, NRsaDef::formatPkcs1V15, NRsaDef::rsa_param_type(sha256), {});
+        if (key.sign(message, signature) != NCipherDef::statusOk) state.SkipWithError("signing failed");
+        benchmark::DoNotOptimize(signature.data());
+    }
+}
+
+void signOpenssl(benchmark::State& state) {
+    EVP_PKEY* key = keyPair(static_cast<int>(state.range(0))).openssl.get();
+    for (auto _ : state) benchmark::DoNotOptimize(opensslSignature(key));
+}
+
+void decryptQuorvel(benchmark::State& state) {
+    KeyPair& pair = keyPair(static_cast<int>(state.range(0)));
+    const NOctetString ciphertext = opensslCiphertext(pair.openssl.get());
+    NOctetString plaintext;
+    for (auto _ : state) {
+        pair.priv.beginDecrypt(0, NRsaDef::formatPkcs1V15, {}, {});
+        if (pair.priv.decrypt(ciphertext, plaintext) != NCipherDef::statusOk) state.SkipWithError("decryption failed");
+        benchmark::DoNotOptimize(plaintext.data());
+    }
+}
+
+void decryptOpenssl(benchmark::State& state) {
+    EVP_PKEY* key = keyPair(static_cast<int>(state.range(0))).openssl.get();
+    const NOctetString ciphertext = opensslCiphertext(key);
+    NOctetString plaintext(ciphertext.size());
+    for (auto _ : state) {
+        const PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+        std::size_t length = plaintext.size();
+        EVP_PKEY_decrypt_init(ctx.get());
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING);
+        if (EVP_PKEY_decrypt(ctx.get(), plaintext.data(), &length, ciphertext.data(), ciphertext.size()) != 1) {
+            state.SkipWithError("decryption failed");
+        }
+    }
+}
+
+void verifyQuorvel(benchmark::State& state) {
+    KeyPair& pair = keyPair(static_cast<int>(state.range(0)));
+    const NOctetString signature = opensslSignature(pair.openssl.get());
+    for (auto _ : state) {
+        pair.pub.beginVerify(0, NRsaDef::formatPkcs1V15, NRsaDef::rsa_param_type(sha256), {});
+        if (pair.pub.verify(signature, message) != NCipherDef::statusOk) state.SkipWithError("verification failed");
+    }
+}
+
+void verifyOpenssl(benchmark::State& state) {
+    EVP_PKEY* key = keyPair(static_cast<int>(state.range(0))).openssl.get();
+    const NOctetString signature = opensslSignature(key);
+    for (auto _ : state) {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key);
+        if (EVP_DigestVerify(ctx, signature.data(), signature.size(), message.data(), message.size()) != 1) {
+            state.SkipWithError("verification failed");
+        }
+        EVP_MD_CTX_free(ctx);
+    }
+}
+
+// Each size's key pair is made once (an 8192-bit one takes OpenSSL seconds) and serves every run.
+void sizes(benchmark::internal::Benchmark* b) { b->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond); }
+
+}  // namespace
+
+BENCHMARK(signQuorvel)->Name("RsaSignCrt/quorvel")->Apply(sizes);
+BENCHMARK(signOpenssl)->Name("RsaSignCrt/openssl")->Apply(sizes);
+BENCHMARK(decryptQuorvel)->Name("RsaDecryptCrt/quorvel")->Apply(sizes);
+BENCHMARK(decryptOpenssl)->Name("RsaDecryptCrt/openssl")->Apply(sizes);
+BENCHMARK(verifyQuorvel)->Name("RsaVerify/quorvel")->Apply(sizes);
+BENCHMARK(verifyOpenssl)->Name("RsaVerify/openssl")->Apply(sizes);

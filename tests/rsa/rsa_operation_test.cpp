@@ -1,0 +1,505 @@
+// RSA encryption, decryption, signing and verification through the cipher interface: the
+// published PKCS#1 v2.1 examples with their seeds and salts, round trips with OpenSSL for every
+// hash it has, raw RSA, the statuses of messages and keys that do not fit, the operation
+// states, the streaming forms, and untrusted numbers that do not fit.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "rsa_test_support.h"
+
+namespace quorvel::testing {
+namespace {
+
+using param_type = NRsaDef::rsa_param_type;
+constexpr auto ok = NCipherDef::statusOk;
+constexpr digest_algorithm_type sha1 = 6;
+constexpr digest_algorithm_type sha256 = 8;
+constexpr digest_algorithm_type sha512 = 10;
+
+// The streaming steps, which the cipher interface keeps protected.
+class StreamingPrivateKey : public PrivateKey {
+public:
+    using PrivateKey::doSignFinal;
+    using PrivateKey::doSignUpdate;
+};
+class StreamingPublicKey : public PublicKey {
+public:
+    using PublicKey::doVerifyFinal;
+    using PublicKey::doVerifyUpdate;
+};
+
+// The published example key of that name.
+Json exampleKey(const std::string& name) {
+    const Json keys = readJson("rsa/pkcs1_v21_keys.json");
+    for (const Json& key : keys.at("keys")) {
+        if (key.at("name") == name) return key;
+    }
+    ADD_FAILURE() << "no key " << name;
+    return Json::object();
+}
+
+// A begin, then one one-shot step that must answer `expected`; its output.
+template <class Key, class Begin, class Step>
+NOctetString beginAndRun(Key& key, Begin begin, Step step, NRsaDef::rsa_format_type format, const param_type& param,
+                         const NOctetString& input, NCipherDef::status_type expected) {
+    NOctetString out;
+    EXPECT_EQ((key.*begin)(0, format, param, {}), ok);
+    EXPECT_EQ((key.*step)(input, out), expected);
+    return out;
+}
+
+NOctetString encryptWith(PublicKey& key, NRsaDef::rsa_format_type format, const param_type& param,
+                         const NOctetString& message, NCipherDef::status_type expected = ok) {
+    return beginAndRun(key, &PublicKey::beginEncrypt, &PublicKey::encrypt, format, param, message, expected);
+}
+
+NOctetString decryptWith(PrivateKey& key, NRsaDef::rsa_format_type format, const param_type& param,
+                         const NOctetString& ciphertext, NCipherDef::status_type expected = ok) {
+    return beginAndRun(key, &PrivateKey::beginDecrypt, &PrivateKey::decrypt, format, param, ciphertext, expected);
+}
+
+NOctetString signWith(PrivateKey& key, NRsaDef::rsa_format_type format, const param_type& param,
+                      const NOctetString& message, NCipherDef::status_type expected = ok) {
+    return beginAndRun(key, &PrivateKey::beginSign, &PrivateKey::sign, format, param, message, expected);
+}
+
+NCipherDef::status_type verifyWith(PublicKey& key, NRsaDef::rsa_format_type format, const param_type& param,
+                                   const NOctetString& signature, const NOctetString& message) {
+    EXPECT_EQ(key.beginVerify(0, format, param, {}), ok);
+    return key.verify(signature, message);
+}
+
+// ---- Published examples
+
+// PKCS #1 v2.1 oaep-vect.txt and pss-vect.txt: SHA-1 with MGF1-SHA-1, an empty label and
+// 20-octet salts. With the example's seed or salt handed to the key, encryption and signing
+// must give the published octets; decryption and verification undo them, with the key in plain
+// and in CRT form. The keys run from 1024 to 2048 bits; those of 1025 bits give PSS blocks one
+// octet shorter than the key.
+TEST(RsaOperation, PublishedOaepAndPssExamplesWithTheirSeedsAndSalts) {
+    const Json examples = readJson("rsa/pkcs1_v21_examples.json");
+    int checked = 0;
+    for (const bool oaep : {true, false}) {
+        const param_type param = oaep ? param_type(sha1, sha1, NOctetString{}) : param_type(sha1, sha1, 20u);
+        for (const Json& example : examples.at(oaep ? "oaep" : "pss")) {
+            SCOPED_TRACE(example.at("name").get<std::string>());
+            KeyForms forms(exampleKey(example.at("key")));
+            const NOctetString message = hexOctets(example.at("message"));
+            const NOctetString random = hexOctets(example.at("random"));
+            const NOctetString result = hexOctets(example.at("result"));
+            for (PrivateKey* key : {&forms.plain, &forms.crt}) {
+                if (oaep) {
+                    EXPECT_EQ(decryptWith(*key, NRsaDef::formatPkcs1V21, param, result), message);
+                } else {
+                    NRsaTestSeam::fixRandomOctets(*key, random);
+                    EXPECT_EQ(signWith(*key, NRsaDef::formatPkcs1V21, param, message), result);
+                }
+            }
+            if (oaep) {
+                NRsaTestSeam::fixRandomOctets(forms.pub, random);
+                EXPECT_EQ(encryptWith(forms.pub, NRsaDef::formatPkcs1V21, param, message), result);
+            } else {
+                EXPECT_EQ(verifyWith(forms.pub, NRsaDef::formatPkcs1V21, param, result, message), ok);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 120);
+}
+
+// ---- OpenSSL
+
+// Our hash ids with OpenSSL's names; MD2 and RIPEMD-128, -256 and -320 have none there.
+const std::vector<std::pair<digest_algorithm_type, const char*>>& opensslHashes() {
+    static const std::vector<std::pair<digest_algorithm_type, const char*>> hashes = {
+        {1, "MD5"}, {3, "RIPEMD160"}, {6, "SHA1"}, {7, "SHA224"}, {8, "SHA256"}, {9, "SHA384"}, {10, "SHA512"}};
+    return hashes;
+}
+
+struct MdFree {
+    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+using Md = std::unique_ptr<EVP_MD, MdFree>;
+
+// One padded RSA operation of OpenSSL: encryption or decryption (OAEP or PKCS#1 v1.5), or
+// signing or verification of a digest (PSS or PKCS#1 v1.5). For OAEP md hashes the label; for
+// PSS saltLength is given. Empty output when OpenSSL refuses.
+struct OpensslRsa {
+    EVP_PKEY* key;
+    int padding;
+    const EVP_MD* md;
+    const EVP_MD* mgfMd;
+    NOctetString label;
+    int saltLength = 0;
+
+    enum class Step { encrypt, decrypt, sign, verify };
+
+    // For verify, `out` is the signature, and the answer is empty unless it verifies.
+    NOctetString run(Step step, const NOctetString& in, const NOctetString& signature = {}) const {
+        const PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+        int begun = 0;
+        switch (step) {
+            case Step::encrypt: begun = EVP_PKEY_encrypt_init(ctx.get()); break;
+            case Step::decrypt: begun = EVP_PKEY_decrypt_init(ctx.get()); break;
+            case Step::sign: begun = EVP_PKEY_sign_init(ctx.get()); break;
+            case Step::verify: begun = EVP_PKEY_verify_init(ctx.get()); break;
+        }
+        if (begun != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) != 1) return {};
+        if (padding == RSA_PKCS1_OAEP_PADDING) {
+            // OpenSSL takes over the copy; an empty label is a null one.
+            auto* copy = static_cast<unsigned char*>(label.empty() ? nullptr : OPENSSL_memdup(label.data(), label.size()));
+            if (EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), md) != 1 || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), mgfMd) != 1 ||
+                EVP_PKEY_CTX_set0_rsa_oaep_label(ctx.get(), copy, static_cast<int>(label.size())) != 1) {
+                return {};
+            }
+        }
+        if ((step == Step::sign || step == Step::verify) && EVP_PKEY_CTX_set_signature_md(ctx.get(), md) != 1) return {};
+        if (padding == RSA_PKCS1_PSS_PADDING && (EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), mgfMd) != 1 ||
+                                                 EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx.get(), saltLength) != 1)) {
+            return {};
+        }
+        NOctetString digest(EVP_MAX_MD_SIZE);
+        unsigned int digestLength = 0;
+        const bool hashed = step == Step::sign || step == Step::verify;
+        if (hashed && EVP_Digest(in.data(), in.size(), digest.data(), &digestLength, md, nullptr) != 1) return {};
+        digest.resize(digestLength);
+        const NOctetString& data = hashed ? digest : in;
+        if (step == Step::verify) {
+            const int verified = EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), data.data(), data.size());
+            return verified == 1 ? NOctetString{1} : NOctetString{};
+        }
+        std::size_t length = 0;
+        auto call = [&](unsigned char* out) {
+            switch (step) {
+                case Step::encrypt: return EVP_PKEY_encrypt(ctx.get(), out, &length, data.data(), data.size());
+                case Step::decrypt: return EVP_PKEY_decrypt(ctx.get(), out, &length, data.data(), data.size());
+                default: return EVP_PKEY_sign(ctx.get(), out, &length, data.data(), data.size());
+            }
+        };
+        if (call(nullptr) != 1) return {};
+        NOctetString out(length);
+        if (call(out.data()) != 1) return {};
+        out.resize(length);
+        return out;
+    }
+};
+
+class RsaOperationOpenssl : public ::testing::TestWithParam<std::pair<unsigned, unsigned>> {};
+
+// Each hash with another one for MGF1, a label and a salt of the hash's length where the key
+// has room for them: our ciphertexts and signatures are taken by OpenSSL and OpenSSL's by us,
+// and the deterministic PKCS#1 v1.5 signatures are the same octets.
+TEST_P(RsaOperationOpenssl, CiphertextsAndSignaturesTravelBothWays) {
+    const auto [bits, primes] = GetParam();
+    const Pkey key = generateKey(bits, primes);
+    ASSERT_TRUE(key);
+    KeyForms forms(keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_N), keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_E),
+                   keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_D), opensslTriplets(key.get(), primes));
+    const std::uint32_t k = (bits + 7) / 8;
+    std::mt19937_64 rng(bits);
+    using Step = OpensslRsa::Step;
+    int hashesRun = 0;
+    for (const auto& [hash, name] : opensslHashes()) {
+        const Md md(EVP_MD_fetch(nullptr, name, nullptr));
+        const digest_algorithm_type mgfHash = hash == sha1 ? sha256 : sha1;
+        const Md mgfMd(EVP_MD_fetch(nullptr, mgfHash == sha1 ? "SHA1" : "SHA256", nullptr));
+        if (!md) continue;  // this OpenSSL lacks it
+        SCOPED_TRACE(name);
+        ++hashesRun;
+        const std::uint32_t hLen = digestBitsOf(hash) / 8;
+        NOctetString message(k / 3);
+        for (std::uint8_t& octet : message) octet = static_cast<std::uint8_t>(rng());
+        const NOctetString label{0x4C, 0x00, static_cast<std::uint8_t>(hash)};
+
+        if (k >= 2 * hLen + 2 + message.size()) {
+            const param_type oaep(hash, mgfHash, label);
+            const OpensslRsa theirs{key.get(), RSA_PKCS1_OAEP_PADDING, md.get(), mgfMd.get(), label};
+            const NOctetString ours = encryptWith(forms.pub, NRsaDef::formatPkcs1V21, oaep, message);
+            EXPECT_EQ(ours.size(), k);
+            EXPECT_EQ(theirs.run(Step::decrypt, ours), message);
+            EXPECT_EQ(decryptWith(forms.crt, NRsaDef::formatPkcs1V21, oaep, theirs.run(Step::encrypt, message)), message);
+        }
+        const OpensslRsa v15{key.get(), RSA_PKCS1_PADDING, md.get(), nullptr, {}};
+        EXPECT_EQ(v15.run(Step::decrypt, encryptWith(forms.pub, NRsaDef::formatPkcs1V15, {}, message)), message);
+        EXPECT_EQ(decryptWith(forms.crt, NRsaDef::formatPkcs1V15, {}, v15.run(Step::encrypt, message)), message);
+
+        const NOctetString signature = signWith(forms.crt, NRsaDef::formatPkcs1V15, param_type(hash), message);
+        EXPECT_EQ(signature, v15.run(Step::sign, message));
+        EXPECT_EQ(v15.run(Step::verify, message, signature), NOctetString{1});
+        EXPECT_EQ(verifyWith(forms.pub, NRsaDef::formatPkcs1V15, param_type(hash), signature, message), ok);
+
+        const std::uint32_t emLen = (bits + 6) / 8;
+        const std::uint32_t salt = std::min(hLen, emLen - hLen - 2);
+        const param_type pss(hash, mgfHash, salt);
+        const OpensslRsa theirsPss{key.get(), RSA_PKCS1_PSS_PADDING, md.get(), mgfMd.get(), {}, static_cast<int>(salt)};
+        const NOctetString ourPss = signWith(forms.crt, NRsaDef::formatPkcs1V21, pss, message);
+        EXPECT_EQ(ourPss.size(), k);
+        EXPECT_EQ(theirsPss.run(Step::verify, message, ourPss), NOctetString{1});
+        EXPECT_EQ(verifyWith(forms.pub, NRsaDef::formatPkcs1V21, pss, theirsPss.run(Step::sign, message), message), ok);
+        EXPECT_EQ(verifyWith(forms.pub, NRsaDef::formatPkcs1V21, param_type(hash, mgfHash, salt + 1), ourPss, message),
+                  NCipherDef::statusMismatch);
+    }
+    EXPECT_GE(hashesRun, 6);
+}
+
+// 1025 bits: PSS blocks one octet shorter than the key; a 2048-bit three-prime key.
+INSTANTIATE_TEST_SUITE_P(Shapes, RsaOperationOpenssl,
+                         ::testing::Values(std::make_pair(1025u, 2u), std::make_pair(2048u, 3u)), shapeName);
+
+// ---- Raw RSA
+
+class RsaRaw : public ::testing::Test {
+protected:
+    RsaRaw() : forms(exampleKey("oaep-vect example 1")), k(128) {}
+    KeyForms forms;
+    const std::uint32_t k;
+};
+
+TEST_F(RsaRaw, MessagesAreUnsignedNumbersAndResultsAreKOctets) {
+    // 0 encrypts and decrypts to k zero octets, also from an empty string.
+    EXPECT_EQ(encryptWith(forms.pub, 0, {}, {}), NOctetString(k, 0));
+    EXPECT_EQ(decryptWith(forms.crt, 0, {}, {}), NOctetString(k, 0));
+
+    // A top bit set is no sign; leading zero octets change nothing; the result is k octets.
+    const NOctetString message{0x80, 0x01, 0xFF};
+    const NOctetString ciphertext = encryptWith(forms.pub, 0, {}, message);
+    const NOctetString padded = concat(NOctetString(k - message.size(), 0), message);
+    const Pkey openssl = opensslRead(forms.crt.exportKey(), true);
+    ASSERT_TRUE(openssl);
+    EXPECT_EQ(ciphertext, opensslRaw(openssl.get(), padded, false));
+    EXPECT_EQ(encryptWith(forms.pub, 0, {}, padded), ciphertext);
+    for (PrivateKey* key : {&forms.plain, &forms.crt}) EXPECT_EQ(decryptWith(*key, 0, {}, ciphertext), padded);
+
+    // n + c decrypts like c.
+    const Number c = unsignedNumber(ciphertext);
+    Number above(forms.pub.modulus());
+    above += c;
+    EXPECT_EQ(decryptWith(forms.crt, 0, {}, numberOctets(above)), padded);
+}
+
+TEST_F(RsaRaw, SignaturesOfTheDigestItself) {
+    // A message whose SHA-256 digest starts with an octet of 80 or more: signed as a positive
+    // number, the same as OpenSSL's raw private operation on it.
+    NOctetString message{0};
+    NOctetString digest;
+    for (;; ++message[0]) {
+        const auto d = createDigest(sha256);
+        ASSERT_TRUE(d->begin() && d->digest(message, digest));
+        if (digest[0] >= 0x80) break;
+    }
+    const NOctetString signature = signWith(forms.crt, 0, param_type(sha256), message);
+    const NOctetString padded = concat(NOctetString(k - digest.size(), 0), digest);
+    const Pkey openssl = opensslRead(forms.crt.exportKey(), true);
+    EXPECT_EQ(signature, opensslRaw(openssl.get(), padded, true));
+    EXPECT_EQ(signWith(forms.plain, 0, param_type(sha256), message), signature);
+    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(sha256), signature, message), ok);
+    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(sha256), signature, NOctetString{1}), NCipherDef::statusMismatch);
+    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(sha1), signature, message), NCipherDef::statusMismatch);
+}
+
+// ---- Statuses
+
+// A 1024-bit key (k = 128).
+class RsaStatus : public RsaRaw {};
+
+TEST_F(RsaStatus, MessagesTooLongForTheEncoding) {
+    // EME-PKCS1-v1_5 takes k - 11 octets; OAEP with SHA-1 k - 42.
+    EXPECT_EQ(encryptWith(forms.pub, 1, {}, NOctetString(k - 11, 7)).size(), k);
+    const param_type oaep(sha1, sha1, NOctetString{});
+    EXPECT_EQ(encryptWith(forms.pub, 2, oaep, NOctetString(k - 42, 7)).size(), k);
+    NOctetString out{0xAA};
+    ASSERT_EQ(forms.pub.beginEncrypt(0, 1, {}, {}), ok);
+    EXPECT_EQ(forms.pub.encrypt(NOctetString(k - 10, 7), out), NCipherDef::statusBadLength);
+    ASSERT_EQ(forms.pub.beginEncrypt(0, 2, oaep, {}), ok);
+    EXPECT_EQ(forms.pub.encrypt(NOctetString(k - 41, 7), out), NCipherDef::statusBadLength);
+    // A raw message longer than the numbers hold is refused, not cut.
+    ASSERT_EQ(forms.pub.beginEncrypt(0, 0, {}, {}), ok);
+    EXPECT_EQ(forms.pub.encrypt(NOctetString(4097, 1), out), NCipherDef::statusBadLength);
+    EXPECT_EQ(out, NOctetString{0xAA});
+}
+
+TEST_F(RsaStatus, KeysTooShortForTheEncoding) {
+    // OAEP with SHA-512 needs k >= 130.
+    const param_type oaep(sha512, sha512, NOctetString{});
+    encryptWith(forms.pub, 2, oaep, {}, NCipherDef::statusBadLength);
+    decryptWith(forms.crt, 2, oaep, NOctetString(k, 1), NCipherDef::statusBadLength);
+    // PSS with SHA-512 and a 64-octet salt needs emLen >= 130.
+    const param_type pss(sha512, sha512, 64u);
+    signWith(forms.crt, 2, pss, {1}, NCipherDef::statusBadLength);
+    const NOctetString pssSignature = signWith(forms.crt, 2, param_type(sha512, sha512, 62u), {1});
+    EXPECT_EQ(verifyWith(forms.pub, 2, param_type(sha512, sha512, 62u), pssSignature, {1}), ok);
+    EXPECT_EQ(verifyWith(forms.pub, 2, pss, pssSignature, {1}), NCipherDef::statusMismatch);
+
+    // EMSA-PKCS1-v1_5 with SHA-512 needs 83 + 11 octets: a 744-bit key is one octet short.
+    Number n(1);
+    n <<= 743;
+    n += forms.pub.publicExponent();
+    PrivateKey shortKey;
+    PublicKey shortPublic;
+    ASSERT_EQ(shortKey.setKey(n, Number(3), Number(3)), ok);
+    ASSERT_EQ(shortPublic.setKey(n, Number(3)), ok);
+    signWith(shortKey, 1, param_type(sha512), {1}, NCipherDef::statusBadLength);
+    EXPECT_EQ(verifyWith(shortPublic, 1, param_type(sha512), {2}, {1}), NCipherDef::statusBadLength);
+}
+
+TEST_F(RsaStatus, FormatsOtherThanZeroToTwo) {
+    NOctetString out{0xAA};
+    encryptWith(forms.pub, 3, {}, {1}, NCipherDef::statusBadMode);
+    decryptWith(forms.crt, 3, {}, {1}, NCipherDef::statusBadMode);
+    signWith(forms.crt, 3, param_type(sha256), {1}, NCipherDef::statusBadMode);
+    EXPECT_EQ(verifyWith(forms.pub, 3, param_type(sha256), {1}, {1}), NCipherDef::statusBadMode);
+    // Decryption runs the primitive first: a key that cannot run it answers that.
+    PrivateKey noExponent;
+    ASSERT_EQ(noExponent.setKey(forms.pub.modulus(), Number(0), Number(0)), ok);
+    decryptWith(noExponent, 3, {}, {1}, NCipherDef::statusNotReady);
+    signWith(noExponent, 1, param_type(sha256), {1}, NCipherDef::statusNotReady);
+}
+
+TEST_F(RsaStatus, OperationStates) {
+    NOctetString out;
+    // Only a begun operation runs, and success ends it.
+    EXPECT_EQ(forms.pub.encrypt({1}, out), NCipherDef::statusNotReady);
+    encryptWith(forms.pub, 1, {}, {1});
+    EXPECT_EQ(forms.pub.encrypt({1}, out), NCipherDef::statusNotReady);
+    // A failure leaves it begun: the next step may succeed.
+    ASSERT_EQ(forms.crt.beginDecrypt(0, 1, {}, {}), ok);
+    EXPECT_EQ(forms.crt.decrypt(NOctetString(k, 0), out), NCipherDef::statusBadEncoding);
+    EXPECT_EQ(forms.crt.decrypt(encryptWith(forms.pub, 1, {}, {9}), out), ok);
+    EXPECT_EQ(out, NOctetString{9});
+    EXPECT_EQ(forms.crt.decrypt(NOctetString(k, 0), out), NCipherDef::statusNotReady);
+    // A mismatch leaves the verification begun.
+    const NOctetString signature = signWith(forms.crt, 1, param_type(sha256), {5});
+    ASSERT_EQ(forms.pub.beginVerify(0, 1, param_type(sha256), {}), ok);
+    EXPECT_EQ(forms.pub.verify(signature, {6}), NCipherDef::statusMismatch);
+    EXPECT_EQ(forms.pub.verify({}, {5}), NCipherDef::statusMismatch);  // the number 0
+    EXPECT_EQ(forms.pub.verify(signature, {5}), ok);
+    EXPECT_EQ(forms.pub.verify(signature, {5}), NCipherDef::statusNotReady);
+    // An unknown hash id throws out of the step, which writes nothing.
+    out = {0xAA};
+    ASSERT_EQ(forms.pub.beginEncrypt(0, 2, param_type(11, sha1, NOctetString{}), {}), ok);
+    EXPECT_THROW(forms.pub.encrypt({1}, out), std::invalid_argument);
+    EXPECT_EQ(out, NOctetString{0xAA});
+}
+
+// A public key begun with a mode other than 0 reports no key size: k is 0.
+TEST_F(RsaStatus, PublicKeyBegunInAnotherMode) {
+    NOctetString out;
+    for (NRsaDef::rsa_format_type format : {1u, 2u}) {
+        ASSERT_EQ(forms.pub.beginEncrypt(1, format, param_type(sha1, sha1, NOctetString{}), {}), ok);
+        EXPECT_EQ(forms.pub.encrypt({1}, out), NCipherDef::statusBadLength);
+    }
+    ASSERT_EQ(forms.pub.beginEncrypt(1, 0, {}, {}), ok);
+    ASSERT_EQ(forms.pub.encrypt({2}, out), ok);
+    EXPECT_EQ(out, numberOctets(unsignedNumber(encryptWith(forms.pub, 0, {}, {2}))));  // shortest form
+    // The private key is not affected by the mode.
+    const NOctetString signature = signWith(forms.crt, 1, param_type(sha1), {3});
+    ASSERT_EQ(forms.crt.beginSign(1, 1, param_type(sha1), {}), ok);
+    ASSERT_EQ(forms.crt.sign({3}, out), ok);
+    EXPECT_EQ(out, signature);
+    ASSERT_EQ(forms.pub.beginVerify(1, 1, param_type(sha1), {}), ok);
+    EXPECT_EQ(forms.pub.verify(signature, {3}), NCipherDef::statusBadLength);
+    ASSERT_EQ(forms.pub.beginVerify(1, 2, param_type(sha1, sha1, 20u), {}), ok);
+    EXPECT_EQ(forms.pub.verify(signature, {3}), NCipherDef::statusMismatch);
+}
+
+// ---- Streaming
+
+TEST(RsaStreaming, UpdatesAndFinalAgreeWithTheOneShotForms) {
+    const Json key = exampleKey("oaep-vect example 2");  // 1025 bits
+    StreamingPrivateKey priv;
+    StreamingPublicKey pub;
+    ASSERT_EQ(priv.setCrtKey(jsonTriplets(key), jsonNumber(key, "publicExponent")), ok);
+    ASSERT_EQ(pub.setKey(jsonNumber(key, "modulus"), jsonNumber(key, "publicExponent")), ok);
+    const NOctetString message{1, 2, 3, 4, 5, 6, 7};
+    for (NRsaDef::rsa_format_type format : {0u, 1u, 2u}) {
+        SCOPED_TRACE(format);
+        const param_type param(sha256, sha1, 32u);
+        const NOctetString oneShot = signWith(priv, format, param, message);
+        NOctetString streamed;
+        ASSERT_EQ(priv.beginSign(0, format, param, {}), ok);
+        EXPECT_EQ(priv.doSignUpdate({1, 2, 3}), ok);
+        EXPECT_EQ(priv.doSignUpdate({}), ok);
+        EXPECT_EQ(priv.doSignUpdate({4, 5, 6, 7}), ok);
+        ASSERT_EQ(priv.doSignFinal(streamed), ok);
+        if (format != 2) {
+            EXPECT_EQ(streamed, oneShot);  // PSS draws a fresh salt
+        }
+        EXPECT_EQ(priv.doSignFinal(streamed), NCipherDef::statusNotReady);
+        EXPECT_EQ(priv.doSignUpdate({1}), NCipherDef::statusNotReady);
+
+        ASSERT_EQ(pub.beginVerify(0, format, param, {}), ok);
+        EXPECT_EQ(pub.doVerifyUpdate({1, 2, 3, 4}), ok);
+        EXPECT_EQ(pub.doVerifyUpdate({5, 6, 7}), ok);
+        EXPECT_EQ(pub.doVerifyFinal(streamed), ok);
+        EXPECT_EQ(pub.doVerifyFinal(streamed), NCipherDef::statusNotReady);
+        // The one-shot step starts the digest again: earlier updates do not count.
+        ASSERT_EQ(pub.beginVerify(0, format, param, {}), ok);
+        EXPECT_EQ(pub.doVerifyUpdate({9, 9}), ok);
+        EXPECT_EQ(pub.verify(oneShot, message), ok);
+
+        // A final right after the begin: the empty message.
+        ASSERT_EQ(priv.beginSign(0, format, param, {}), ok);
+        ASSERT_EQ(priv.doSignFinal(streamed), ok);
+        EXPECT_EQ(verifyWith(pub, format, param, streamed, {}), ok);
+    }
+    // Without a running digest the steps refuse.
+    StreamingPrivateKey fresh;
+    NOctetString out;
+    EXPECT_EQ(fresh.doSignUpdate({1}), NCipherDef::statusNotReady);
+    EXPECT_EQ(fresh.doSignFinal(out), NCipherDef::statusNotReady);
+    EXPECT_EQ(StreamingPublicKey().doVerifyFinal({1}), NCipherDef::statusNotReady);
+}
+
+// ---- Untrusted numbers that do not fit
+
+// A valid signature, or ciphertext, behind octets that carry it beyond the numbers' capacity:
+// cut to the capacity it would be the valid one again, so it is refused outright.
+TEST(RsaUntrustedInput, ValuesBeyondTheCapacityAreRefused) {
+    KeyForms forms(exampleKey("oaep-vect example 10"));  // 2048 bits
+    const std::uint32_t k = 256;
+    const NOctetString message{0x11, 0x22};
+    const NOctetString junk = concat({0x01}, NOctetString(4096 - k, 0));  // above the low 4096 octets
+    for (NRsaDef::rsa_format_type format : {0u, 1u, 2u}) {
+        SCOPED_TRACE(format);
+        const param_type param(sha256, sha256, 32u);
+        const NOctetString signature = signWith(forms.crt, format, param, message);
+        EXPECT_EQ(verifyWith(forms.pub, format, param, concat(junk, signature), message), NCipherDef::statusBadLength);
+        // Zero octets in front keep the number, however many there are.
+        EXPECT_EQ(verifyWith(forms.pub, format, param, concat(NOctetString(5000, 0), signature), message), ok);
+    }
+    const NOctetString ciphertext = encryptWith(forms.pub, 1, {}, message);
+    decryptWith(forms.crt, 1, {}, concat(junk, ciphertext), NCipherDef::statusBadLength);
+    EXPECT_EQ(decryptWith(forms.crt, 1, {}, ciphertext), message);
+}
+
+// A key of 8j + 1 bits: the PSS block has k - 1 octets. A representative whose top octet is
+// not zero is no PSS block, even when its low k - 1 octets are a valid one.
+TEST(RsaUntrustedInput, PssRepresentativeLongerThanTheBlockIsAMismatch) {
+    KeyForms forms(exampleKey("pss-vect example 2"));  // 1025 bits: k 129, emLen 128
+    ASSERT_EQ(forms.pub.keyBits(), 1025u);
+    const NOctetString message{0x42};
+    const auto digest = createDigest(sha1);
+    NOctetString h;
+    ASSERT_TRUE(digest->begin() && digest->digest(message, h));
+    // m = 2^1024 + EM, below n: its last 128 octets are the valid block EM.
+    NOctetString em;
+    Number m;
+    for (std::uint8_t salt = 1;; ++salt) {
+        NRsaTestSeam::fixRandomOctets(forms.crt, NOctetString(20, salt));
+        ASSERT_EQ(forms.crt.encodeEmsaPss(sha1, sha1, 20, h, em, 1024), ok);
+        m = unsignedNumber(em);
+        m += Number(1) << 1024;
+        if (m < forms.pub.modulus()) break;
+    }
+    const param_type param(sha1, sha1, 20u);
+    Number s;
+    ASSERT_TRUE(forms.crt.privateOperation(unsignedNumber(em), s));
+    EXPECT_EQ(verifyWith(forms.pub, 2, param, s.toOctets(129, true), message), ok);
+    ASSERT_TRUE(forms.crt.privateOperation(m, s));
+    EXPECT_EQ(verifyWith(forms.pub, 2, param, s.toOctets(129, true), message), NCipherDef::statusMismatch);
+}
+
+}  // namespace
+}  // namespace quorvel::testing

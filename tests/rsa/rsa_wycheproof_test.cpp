@@ -1,0 +1,241 @@
+// Wycheproof vectors for RSA (tests/vectors/wycheproof, see its README): OAEP and PKCS#1 v1.5
+// decryption, PSS and PKCS#1 v1.5 verification, and PKCS#1 v1.5 signing, every file through
+// one loop. A valid case must succeed with the expected result and an invalid one must fail,
+// except for the cases listed in `documentedDifferences`, which this system's documented
+// behaviour accepts; those must be accepted.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "rsa_test_support.h"
+
+namespace quorvel::testing {
+namespace {
+
+using param_type = NRsaDef::rsa_param_type;
+
+enum class Operation { decryptOaep, decryptPkcs1, verifyPss, verifyPkcs1, signPkcs1 };
+
+struct VectorFile {
+    std::string name;  // less "_test.json"
+    Operation operation;
+};
+
+void PrintTo(const VectorFile& file, std::ostream* out) { *out << file.name; }
+
+std::vector<VectorFile> vectorFiles() {
+    std::vector<VectorFile> files;
+    for (const char* name :
+         {"2048_sha1_mgf1sha1", "2048_sha224_mgf1sha1", "2048_sha224_mgf1sha224", "2048_sha256_mgf1sha1",
+          "2048_sha256_mgf1sha256", "2048_sha384_mgf1sha1", "2048_sha384_mgf1sha384", "2048_sha512_mgf1sha1",
+          "2048_sha512_mgf1sha512", "3072_sha256_mgf1sha1", "3072_sha256_mgf1sha256", "3072_sha512_mgf1sha1",
+          "3072_sha512_mgf1sha512", "4096_sha256_mgf1sha1", "4096_sha256_mgf1sha256", "4096_sha512_mgf1sha1",
+          "4096_sha512_mgf1sha512", "misc"}) {
+        files.push_back({std::string("rsa_oaep_") + name, Operation::decryptOaep});
+    }
+    for (const char* name : {"2048_sha1_mgf1sha1", "3072_sha224_mgf1sha224", "4096_sha256_mgf1sha256"}) {
+        files.push_back({std::string("rsa_three_primes_oaep_") + name, Operation::decryptOaep});
+    }
+    for (const char* bits : {"2048", "3072", "4096"}) {
+        files.push_back({std::string("rsa_pkcs1_") + bits, Operation::decryptPkcs1});
+    }
+    for (const char* name : {"2048_sha1_mgf1_20", "2048_sha256_mgf1_0", "2048_sha256_mgf1_32", "2048_sha256_mgf1sha1_20",
+                             "2048_sha384_mgf1_48", "3072_sha256_mgf1_32", "4096_sha256_mgf1_32", "4096_sha384_mgf1_48",
+                             "4096_sha512_mgf1_32", "4096_sha512_mgf1_64", "misc"}) {
+        files.push_back({std::string("rsa_pss_") + name, Operation::verifyPss});
+    }
+    for (const char* name : {"2048_sha224", "2048_sha256", "2048_sha384", "2048_sha512", "3072_sha256", "3072_sha384",
+                             "3072_sha512", "4096_sha256", "4096_sha384", "4096_sha512", "8192_sha256", "8192_sha384",
+                             "8192_sha512"}) {
+        files.push_back({std::string("rsa_signature_") + name, Operation::verifyPkcs1});
+    }
+    for (const char* bits : {"1024", "1536", "2048", "3072", "4096"}) {
+        files.push_back({std::string("rsa_pkcs1_") + bits + "_sig_gen", Operation::signPkcs1});
+    }
+    return files;
+}
+
+// Cases where this system's documented behaviour differs from the file's expectation, by file
+// and reason. Each listed case must give the documented answer: accepted.
+struct Differences {
+    // The OAEP decoder accepts any octets other than 01 between the label hash and the 01.
+    std::set<int> oaepPadding;
+    // A ciphertext or signature at or above n counts as its residue modulo n.
+    std::set<int> residue;
+    // Leading 00 octets do not change the number a ciphertext or signature stands for.
+    std::set<int> leadingZeros;
+};
+
+const std::map<std::string, Differences>& documentedDifferences() {
+    static const std::map<std::string, Differences> differences = {
+        {"rsa_oaep_2048_sha1_mgf1sha1", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_oaep_2048_sha224_mgf1sha1", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_2048_sha224_mgf1sha224", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_2048_sha256_mgf1sha1", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_2048_sha256_mgf1sha256", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_oaep_2048_sha384_mgf1sha1", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_2048_sha384_mgf1sha384", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_2048_sha512_mgf1sha1", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_2048_sha512_mgf1sha512", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_oaep_3072_sha256_mgf1sha1", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_oaep_3072_sha256_mgf1sha256", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_oaep_3072_sha512_mgf1sha1", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_3072_sha512_mgf1sha512", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_4096_sha256_mgf1sha1", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_oaep_4096_sha256_mgf1sha256", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_oaep_4096_sha512_mgf1sha1", {{16, 17}, {27}, {29}}},
+        {"rsa_oaep_4096_sha512_mgf1sha512", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_three_primes_oaep_2048_sha1_mgf1sha1", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_three_primes_oaep_3072_sha224_mgf1sha224", {{16, 17}, {27, 28}, {30}}},
+        {"rsa_three_primes_oaep_4096_sha256_mgf1sha256", {{16, 17}, {27}, {29}}},
+        {"rsa_pkcs1_2048", {{}, {31}, {33}}},
+        {"rsa_pkcs1_3072", {{}, {31}, {33}}},
+        {"rsa_pkcs1_4096", {{}, {31}, {33}}},
+        {"rsa_pss_2048_sha1_mgf1_20", {{}, {82}, {83}}},
+        {"rsa_pss_2048_sha256_mgf1_0", {{}, {98}, {99}}},
+        {"rsa_pss_2048_sha256_mgf1_32", {{}, {103}, {104}}},
+        {"rsa_pss_2048_sha256_mgf1sha1_20", {{}, {102}, {103}}},
+        {"rsa_pss_2048_sha384_mgf1_48", {{}, {135}, {136}}},
+        {"rsa_pss_3072_sha256_mgf1_32", {{}, {103}, {104}}},
+        {"rsa_pss_4096_sha256_mgf1_32", {{}, {103}, {104}}},
+        {"rsa_pss_4096_sha384_mgf1_48", {{}, {135}, {136}}},
+        {"rsa_pss_4096_sha512_mgf1_32", {{}, {171}, {172}}},
+        {"rsa_pss_4096_sha512_mgf1_64", {{}, {173}, {174}}},
+        {"rsa_signature_2048_sha256", {{}, {244}, {}}},
+        {"rsa_signature_3072_sha384", {{}, {245}, {}}},
+        {"rsa_signature_4096_sha256", {{}, {245}, {}}},
+        {"rsa_signature_4096_sha512", {{}, {245}, {}}},
+        {"rsa_signature_8192_sha256", {{}, {245}, {}}},
+        {"rsa_signature_8192_sha384", {{}, {245}, {}}},
+    };
+    return differences;
+}
+
+std::set<int> differingIds(const std::string& file) {
+    const auto found = documentedDifferences().find(file);
+    if (found == documentedDifferences().end()) return {};
+    std::set<int> ids = found->second.oaepPadding;
+    ids.insert(found->second.residue.begin(), found->second.residue.end());
+    ids.insert(found->second.leadingZeros.begin(), found->second.leadingZeros.end());
+    return ids;
+}
+
+digest_algorithm_type hashId(const std::string& name) {
+    static const std::map<std::string, digest_algorithm_type> ids = {
+        {"SHA-1", 6}, {"SHA-224", 7}, {"SHA-256", 8}, {"SHA-384", 9}, {"SHA-512", 10}};
+    const auto found = ids.find(name);
+    EXPECT_NE(found, ids.end()) << "hash " << name;
+    return found != ids.end() ? found->second : 8;
+}
+
+// The operation's status and, for decryption and signing, its output.
+struct Outcome {
+    NCipherDef::status_type status;
+    NOctetString output;
+};
+
+Outcome runCase(Operation operation, const Json& group, const Json& test, PublicKey& pub, PrivateKey& priv) {
+    Outcome outcome{NCipherDef::statusOk, {}};
+    switch (operation) {
+        case Operation::decryptOaep: {
+            const param_type param(hashId(group.at("sha")), hashId(group.at("mgfSha")), hexOctets(test.at("label")));
+            EXPECT_EQ(priv.beginDecrypt(0, NRsaDef::formatPkcs1V21, param, {}), NCipherDef::statusOk);
+            outcome.status = priv.decrypt(hexOctets(test.at("ct")), outcome.output);
+            break;
+        }
+        case Operation::decryptPkcs1:
+            EXPECT_EQ(priv.beginDecrypt(0, NRsaDef::formatPkcs1V15, {}, {}), NCipherDef::statusOk);
+            outcome.status = priv.decrypt(hexOctets(test.at("ct")), outcome.output);
+            break;
+        case Operation::verifyPss: {
+            const param_type param(hashId(group.at("sha")), hashId(group.at("mgfSha")), group.at("sLen").get<std::uint32_t>());
+            EXPECT_EQ(pub.beginVerify(0, NRsaDef::formatPkcs1V21, param, {}), NCipherDef::statusOk);
+            outcome.status = pub.verify(hexOctets(test.at("sig")), hexOctets(test.at("msg")));
+            break;
+        }
+        case Operation::verifyPkcs1:
+            EXPECT_EQ(pub.beginVerify(0, NRsaDef::formatPkcs1V15, param_type(hashId(group.at("sha"))), {}),
+                      NCipherDef::statusOk);
+            outcome.status = pub.verify(hexOctets(test.at("sig")), hexOctets(test.at("msg")));
+            break;
+        case Operation::signPkcs1:
+            EXPECT_EQ(priv.beginSign(0, NRsaDef::formatPkcs1V15, param_type(hashId(group.at("sha"))), {}),
+                      NCipherDef::statusOk);
+            outcome.status = priv.sign(hexOctets(test.at("msg")), outcome.output);
+            break;
+    }
+    return outcome;
+}
+
+// The group's key: the public key for verification; for the private operations the CRT form
+// when the group lists the primes, else (n, d).
+void setGroupKey(const Json& group, PublicKey& pub, PrivateKey& priv) {
+    if (group.contains("publicKey")) {
+        const Json& key = group.at("publicKey");
+        ASSERT_EQ(pub.setKey(hexNumber(key.at("modulus")), hexNumber(key.at("publicExponent"))), NCipherDef::statusOk);
+        return;
+    }
+    const Json& key = group.at("privateKey");
+    const Number e = hexNumber(key.at("publicExponent"));
+    if (key.contains("prime1")) {
+        ASSERT_EQ(priv.setCrtKey(jsonTriplets(key), e), NCipherDef::statusOk);
+    } else {
+        ASSERT_EQ(priv.setKey(hexNumber(key.at("modulus")), hexNumber(key.at("privateExponent")), e), NCipherDef::statusOk);
+    }
+}
+
+class RsaWycheproof : public ::testing::TestWithParam<VectorFile> {};
+
+TEST_P(RsaWycheproof, EveryCaseAgrees) {
+    const VectorFile& file = GetParam();
+    const Json vectors = readJson("wycheproof/" + file.name + "_test.json");
+    const std::set<int> listed = differingIds(file.name);
+    std::set<int> differing;
+    int cases = 0;
+    for (const Json& group : vectors.at("testGroups")) {
+        PublicKey pub;
+        PrivateKey priv;
+        setGroupKey(group, pub, priv);
+        for (const Json& test : group.at("tests")) {
+            const int id = test.at("tcId");
+            const std::string result = test.at("result");
+            SCOPED_TRACE(file.name + " tcId " + std::to_string(id) + ": " + test.at("comment").get<std::string>());
+            const Outcome outcome = runCase(file.operation, group, test, pub, priv);
+            ++cases;
+            const bool succeeded = outcome.status == NCipherDef::statusOk;
+            if (listed.count(id) != 0) {  // each an invalid case that the system accepts
+                differing.insert(id);
+                EXPECT_EQ(result, "invalid");
+                EXPECT_EQ(outcome.status, NCipherDef::statusOk);
+                continue;
+            }
+            if (result == "invalid") {
+                EXPECT_NE(outcome.status, NCipherDef::statusOk);
+                continue;
+            }
+            // valid, and acceptable: signing is deterministic, so an acceptable signature is
+            // also the one expected; acceptable decryptions and verifications may go either way.
+            const bool mustSucceed = result == "valid" || file.operation == Operation::signPkcs1;
+            if (mustSucceed) {
+                EXPECT_EQ(outcome.status, NCipherDef::statusOk);
+            }
+            if (!succeeded) continue;
+            if (file.operation == Operation::signPkcs1) {
+                EXPECT_EQ(hexText(outcome.output), test.at("sig").get<std::string>());
+            } else if (file.operation == Operation::decryptOaep || file.operation == Operation::decryptPkcs1) {
+                EXPECT_EQ(hexText(outcome.output), test.at("msg").get<std::string>());
+            }
+        }
+    }
+    EXPECT_EQ(cases, vectors.at("numberOfTests").get<int>());
+    EXPECT_EQ(differing, listed) << "a listed id is not in the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RsaWycheproof, ::testing::ValuesIn(vectorFiles()),
+                         [](const ::testing::TestParamInfo<VectorFile>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quorvel::testing
