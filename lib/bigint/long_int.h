@@ -500,7 +500,8 @@ NLongInt<bits> gcd(const NLongInt<bits>& a, const NLongInt<bits>& b) {
     }
 }
 
-// a b / gcd(a, b), formed in wider capacities and cut back to 65536 bits' worth of cells.
+// a b / gcd(a, b): the product and quotient are formed in wider capacities, the result is cut
+// back to the operands' capacity (where the least common multiple of key-generation operands fits).
 template <std::uint32_t bits>
 NLongInt<bits> lcm(const NLongInt<bits>& a, const NLongInt<bits>& b) {
     const NLongInt<bits> g = gcd(a, b);
