@@ -5,7 +5,7 @@
 
 #include <bit>
 
-#include "cipher/byte_order.h"
+#include "bigint/byte_order.h"
 
 namespace quorvel {
 namespace {
@@ -175,8 +175,8 @@ NBlockCipherAlg_Des::round_key_type NBlockCipherAlg_Des::keySchedule(const std::
 // The 16 rounds in place, without exchanging the halves after each: L ^= f(R, K_odd), then
 // R ^= f(L, K_even). Decryption takes the round keys from K16 down.
 void NBlockCipherAlg_Des::crypt(const NOctetString& in, NOctetString& out, bool decrypt) const {
-    std::uint32_t left = loadBigEndian32(in.data());
-    std::uint32_t right = loadBigEndian32(in.data() + 4);
+    std::uint32_t left = byte_order::loadWord<std::uint32_t, true>(in.data());
+    std::uint32_t right = byte_order::loadWord<std::uint32_t, true>(in.data() + 4);
     initialPermutation(left, right);
     // K_i is at roundKeys_[2(i-1)].
     if (!decrypt) {
@@ -191,8 +191,8 @@ void NBlockCipherAlg_Des::crypt(const NOctetString& in, NOctetString& out, bool 
         }
     }
     finalPermutation(left, right);
-    storeBigEndian32(out.data(), right);
-    storeBigEndian32(out.data() + 4, left);
+    byte_order::storeWord<std::uint32_t, true>(out.data(), right);
+    byte_order::storeWord<std::uint32_t, true>(out.data() + 4, left);
 }
 
 NCipherDef::status_type NBlockCipherAlg_Des::encryptBlock(const NOctetString& in, NOctetString& out) const {

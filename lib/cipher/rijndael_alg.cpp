@@ -5,7 +5,7 @@
 
 #include <bit>
 
-#include "cipher/byte_order.h"
+#include "bigint/byte_order.h"
 #include "cipher/finite_field.h"
 
 namespace quorvel {
@@ -146,9 +146,9 @@ template <unsigned Nr, int step>
 void transform(const NOctetString& in, NOctetString& out, const std::uint32_t* roundKeys,
                const std::uint32_t (&t)[4][256], const std::uint8_t* box) {
     std::uint32_t s[4];
-    for (int c = 0; c < 4; ++c) s[c] = loadBigEndian32(in.data() + 4 * c);
+    for (int c = 0; c < 4; ++c) s[c] = byte_order::loadWord<std::uint32_t, true>(in.data() + 4 * c);
     rounds<Nr, step>(s, roundKeys, t, box);
-    for (int c = 0; c < 4; ++c) storeBigEndian32(out.data() + 4 * c, s[c]);
+    for (int c = 0; c < 4; ++c) byte_order::storeWord<std::uint32_t, true>(out.data() + 4 * c, s[c]);
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::setKey(const NOcte
 
     // KeyExpansion of FIPS 197, section 5.2.
     round_key_type w{};
-    for (unsigned i = 0; i < Nk; ++i) w[i] = loadBigEndian32(key.data() + 4 * i);
+    for (unsigned i = 0; i < Nk; ++i) w[i] = byte_order::loadWord<std::uint32_t, true>(key.data() + 4 * i);
     for (unsigned i = Nk; i < w.size(); ++i) {
         std::uint32_t temp = w[i - 1];
         if (i % Nk == 0) {

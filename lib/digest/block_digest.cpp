@@ -60,7 +60,7 @@ NLongInt<256> NBlockDigestFrame::bitCount() const {
     NLongInt<256> total(loadedBits_);
     if (compressedOctets_ != 0) {
         NOctetString octets(9, 0);  // a leading 00 keeps the reading non-negative
-        digest_detail::storeWord<std::uint64_t, true>(octets.data() + 1, compressedOctets_);
+        byte_order::storeWord<std::uint64_t, true>(octets.data() + 1, compressedOctets_);
         NLongInt<256> bits(octets, true);
         bits <<= 3;
         total += bits;

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "bigint/long_int.h"
-#include "digest/byte_order.h"
+#include "bigint/byte_order.h"
 #include "digest/digest.h"
 
 namespace quorvel {
@@ -120,7 +120,7 @@ protected:
                           const NOctetString& pending) override {
         if (chainingValue.size() != chainOctets || counter.size() > Frame::maxCounterOctets) return false;
         for (std::size_t i = 0; i < Words; ++i)
-            chain_[i] = digest_detail::loadWord<Word, BigEndian>(chainingValue.data() + i * sizeof(Word));
+            chain_[i] = byte_order::loadWord<Word, BigEndian>(chainingValue.data() + i * sizeof(Word));
         this->restoreBuffer(pending, counter);
         return true;
     }
@@ -145,7 +145,7 @@ private:
     std::array<std::uint8_t, chainOctets> chainAsOctets() const {
         std::array<std::uint8_t, chainOctets> octets{};
         for (std::size_t i = 0; i < Words; ++i)
-            digest_detail::storeWord<Word, BigEndian>(octets.data() + i * sizeof(Word), chain_[i]);
+            byte_order::storeWord<Word, BigEndian>(octets.data() + i * sizeof(Word), chain_[i]);
         return octets;
     }
 

@@ -8,7 +8,7 @@ namespace quorvel {
 
 namespace {
 
-using digest_detail::rotateLeft;
+using byte_order::rotateLeft;
 
 constexpr NMd5::chain_type md5Initial = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 constexpr std::uint8_t md5Oid[] = {0x06, 0x08, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x02, 0x05};
@@ -67,7 +67,7 @@ NMd5::NMd5() : NBlockDigest(md5Initial, 128, md5Oid) {}
 void NMd5::compress(const std::uint8_t* blocks, std::size_t count) {
     for (; count != 0; --count, blocks += 64) {
         std::uint32_t x[16];
-        digest_detail::loadBlock<std::uint32_t, false>(x, blocks);
+        byte_order::loadBlock<std::uint32_t, false>(x, blocks);
         std::uint32_t v[4] = {chain_[0], chain_[1], chain_[2], chain_[3]};
         md5Steps(v, x, std::make_index_sequence<64>());
         for (std::size_t i = 0; i < 4; ++i) chain_[i] += v[i];

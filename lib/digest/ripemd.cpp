@@ -9,7 +9,7 @@ namespace quorvel {
 
 namespace {
 
-using digest_detail::rotateLeft;
+using byte_order::rotateLeft;
 
 constexpr NRipemd128::chain_type ripemd128Initial = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 constexpr NRipemd160::chain_type ripemd160Initial = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
@@ -119,7 +119,7 @@ template <std::size_t N, bool Exchange, std::size_t Words>
 void compressBlocks(std::array<std::uint32_t, Words>& chain, const std::uint8_t* blocks, std::size_t count) {
     for (; count != 0; --count, blocks += 64) {
         std::uint32_t x[16];
-        digest_detail::loadBlock<std::uint32_t, false>(x, blocks);
+        byte_order::loadBlock<std::uint32_t, false>(x, blocks);
         std::uint32_t left[N], right[N];
         for (std::size_t i = 0; i < N; ++i) {
             left[i] = chain[i];

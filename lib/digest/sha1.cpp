@@ -8,7 +8,7 @@ namespace quorvel {
 
 namespace {
 
-using digest_detail::rotateLeft;
+using byte_order::rotateLeft;
 
 constexpr NSha1::chain_type sha1Initial = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
 constexpr std::uint8_t sha1Oid[] = {0x06, 0x05, 0x2b, 0x0e, 0x03, 0x02, 0x1a};
@@ -53,7 +53,7 @@ NSha1::NSha1() : NBlockDigest(sha1Initial, 160, sha1Oid) {}
 void NSha1::compress(const std::uint8_t* blocks, std::size_t count) {
     for (; count != 0; --count, blocks += 64) {
         std::uint32_t w[16];
-        digest_detail::loadBlock<std::uint32_t, true>(w, blocks);
+        byte_order::loadBlock<std::uint32_t, true>(w, blocks);
         std::uint32_t v[5] = {chain_[0], chain_[1], chain_[2], chain_[3], chain_[4]};
         sha1Steps(v, w, std::make_index_sequence<80>());
         for (std::size_t i = 0; i < 5; ++i) chain_[i] += v[i];

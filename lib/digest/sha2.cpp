@@ -9,7 +9,7 @@ namespace quorvel {
 
 namespace {
 
-using digest_detail::rotateRight;
+using byte_order::rotateRight;
 
 // clang-format off
 constexpr NSha224::chain_type sha224Initial = {
@@ -117,7 +117,7 @@ void NSha2Base<Word>::compress(const std::uint8_t* blocks, std::size_t count) {
     auto& chain = this->chain_;
     for (; count != 0; --count, blocks += 16 * sizeof(Word)) {
         Word w[16];
-        digest_detail::loadBlock<Word, true>(w, blocks);
+        byte_order::loadBlock<Word, true>(w, blocks);
         Word v[8];
         for (std::size_t i = 0; i < 8; ++i) v[i] = chain[i];
         sha2Rounds(v, w, std::make_index_sequence<sha2_shape_type<Word>::rounds>());

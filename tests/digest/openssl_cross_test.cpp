@@ -12,7 +12,7 @@
 
 #include <random>
 
-#include "digest/byte_order.h"
+#include "bigint/byte_order.h"
 #include "digest_support.h"
 
 namespace quorvel::testing {
@@ -62,7 +62,7 @@ template <class Word, bool bigEndian>
 NOctetString wordsAsOctets(std::initializer_list<Word> words) {
     NOctetString out(words.size() * sizeof(Word));
     std::size_t i = 0;
-    for (Word w : words) digest_detail::storeWord<Word, bigEndian>(out.data() + sizeof(Word) * i++, w);
+    for (Word w : words) byte_order::storeWord<Word, bigEndian>(out.data() + sizeof(Word) * i++, w);
     return out;
 }
 
