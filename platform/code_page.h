@@ -1,0 +1,20 @@
+// Conversions between multibyte text and UTF-16 for the two code pages the program uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr unsigned CP_ACP = 0;       // the ANSI code page: CP932 (Shift_JIS) here
+constexpr unsigned CP_UTF8 = 65001;
+
+// Multibyte text to UTF-16; an invalid sequence becomes U+FFFD. An unknown code page gives
+// the empty string.
+std::u16string multiByteToWide(unsigned codePage, const std::uint8_t* data, std::size_t count);
+// UTF-16 to multibyte; a character the code page cannot hold becomes '?'.
+std::string wideToMultiByte(unsigned codePage, std::u16string_view text);
+
+}  // namespace platform
