@@ -500,15 +500,24 @@ TEST(RsaUntrustedInput, PssRepresentativeLongerThanTheBlockIsAMismatch) {
 
 // ---- Numbers at or above the modulus
 
-// x + n, the same residue as x, at or above n.
-NOctetString plusModulus(const NOctetString& x, const Number& n) {
+// Octets of one number x below n, read as x: x, x behind a 00, x without its leading zeros.
+// Then octets of numbers at or above n, which must get `above`: x + n (the residue of x), 01
+// followed by x (2^8k + x, one octet longer than k), and n (the residue 0).
+struct NumberForm {
+    const char* why;
+    NOctetString octets;
+    NCipherDef::status_type status;
+};
+std::vector<NumberForm> numberForms(const NOctetString& x, const Number& n, NCipherDef::status_type above) {
     Number sum = unsignedNumber(x);
     sum += n;
-    return numberOctets(sum);
-}
-
-NOctetString withoutLeadingZeros(const NOctetString& x) {
-    return NOctetString(std::find_if(x.begin(), x.end(), [](std::uint8_t octet) { return octet != 0; }), x.end());
+    const auto significant = std::find_if(x.begin(), x.end(), [](std::uint8_t octet) { return octet != 0; });
+    return {{"x", x, ok},
+            {"00 then x", concat({0x00}, x), ok},
+            {"x without its leading zeros", NOctetString(significant, x.end()), ok},
+            {"x + n", numberOctets(sum), above},
+            {"01 then x", concat({0x01}, x), above},
+            {"n", numberOctets(n), above}};
 }
 
 // A signature stands for one number below n. For a 1025-bit key s + n still has k octets, and
@@ -528,25 +537,14 @@ TEST(RsaOutOfRange, SignaturesAtOrAboveTheModulusAreMismatches) {
         const param_type param(sha256, sha1, 20u);
         const NOctetString s = signWith(forms.crt, format, param, message);
         ASSERT_EQ(s.size(), k);
-        ASSERT_EQ(plusModulus(s, n).size(), k);
-        const struct {
-            const char* why;
-            NOctetString signature;
-            NCipherDef::status_type status;
-        } cases[] = {
-            {"s", s, ok},
-            {"00 then s", concat({0x00}, s), ok},
-            {"s without its leading zeros", withoutLeadingZeros(s), ok},
-            {"s + n", plusModulus(s, n), mismatch},
-            {"01 then s", concat({0x01}, s), mismatch},
-            {"n", numberOctets(n), mismatch},
-        };
-        for (const auto& c : cases) {
+        const std::vector<NumberForm> cases = numberForms(s, n, mismatch);
+        ASSERT_EQ(cases[3].octets.size(), k);  // s + n
+        for (const NumberForm& c : cases) {
             SCOPED_TRACE(c.why);
-            EXPECT_EQ(verifyWith(forms.pub, format, param, c.signature, message), c.status);
+            EXPECT_EQ(verifyWith(forms.pub, format, param, c.octets, message), c.status);
             ASSERT_EQ(streaming.beginVerify(0, format, param, {}), ok);
             ASSERT_EQ(streaming.doVerifyUpdate(message), ok);
-            EXPECT_EQ(streaming.doVerifyFinal(c.signature), c.status);
+            EXPECT_EQ(streaming.doVerifyFinal(c.octets), c.status);
         }
     }
 }
@@ -568,22 +566,10 @@ TEST(RsaOutOfRange, CiphertextsAtOrAboveTheModulusAreRefused) {
         const param_type param(sha1, sha1, NOctetString{});
         const NOctetString c = encryptWith(forms.pub, format, param, message);
         const NOctetString plain = format == 0 ? concat(NOctetString(k - message.size(), 0), message) : message;
-        const struct {
-            const char* why;
-            NOctetString ciphertext;
-            NCipherDef::status_type status;
-        } cases[] = {
-            {"c", c, ok},
-            {"00 then c", concat({0x00}, c), ok},
-            {"c without its leading zeros", withoutLeadingZeros(c), ok},
-            {"c + n", plusModulus(c, n), badEncoding},
-            {"01 then c", concat({0x01}, c), badEncoding},
-            {"n", numberOctets(n), badEncoding},
-        };
         for (PrivateKey* privateKey : {&forms.plain, &forms.crt, &withoutModulus}) {
-            for (const auto& x : cases) {
+            for (const NumberForm& x : numberForms(c, n, badEncoding)) {
                 SCOPED_TRACE(x.why);
-                const NOctetString out = decryptWith(*privateKey, format, param, x.ciphertext, x.status);
+                const NOctetString out = decryptWith(*privateKey, format, param, x.octets, x.status);
                 if (x.status == ok) {
                     EXPECT_EQ(out, plain);
                 }
