@@ -20,6 +20,17 @@ auto productOfPrimes(const std::vector<Triplet>& triplets) {
     return product;
 }
 
+// Whether x lies below the key's modulus: n, or for a CRT key stored without it (n zero) the
+// product of its primes. Without either, or with a product beyond the numbers, nothing bounds x
+// here and the private operation refuses the key itself.
+template <class Number, class Triplet>
+bool belowModulus(const Number& x, const Number& n, const std::vector<Triplet>& triplets) {
+    if (n.sign() == NLongNum::signPositive) return x < n;
+    if (triplets.size() < 2) return true;
+    const Number product = productOfPrimes(triplets);
+    return product.status() != NLongNum::statusExact || x < product;
+}
+
 }  // namespace
 
 template <std::uint32_t bits>
@@ -235,8 +246,10 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doBeginSign(rsa_mode_type, rsa_for
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doDecrypt(const NOctetString& input, NOctetString& output) {
+    // RSADP takes no ciphertext at or above the modulus (RFC 8017, 5.1.2): read as its residue,
+    // c + n would decrypt like c. Octets beyond the numbers' capacity are above it as well.
     number_type c;
-    if (!rsa_detail::octetsToNumber(input, c)) return statusBadLength;
+    if (!rsa_detail::octetsToNumber(input, c) || !belowModulus(c, n, triplets)) return statusBadEncoding;
     if (!privateOperation(c, c)) return statusNotReady;
     const std::uint32_t keyBits = this->keyBits();
     NOctetString block = c.toOctets((keyBits + 7) / 8, true);

@@ -98,9 +98,10 @@ protected:
     status_type doBeginDecrypt(rsa_mode_type, rsa_format_type, rsa_param_type, const NOctetString&) override {
         return statusOk;
     }
-    // The private operation on the ciphertext as a number (a value at or above n counts as its
-    // residue; statusBadLength when it exceeds the numbers' capacity), its k octets decoded by
-    // the stored format: 0 raw, 1 EME-PKCS1-v1_5, 2 EME-OAEP, any other statusBadMode.
+    // The private operation on the ciphertext as a number (leading zero octets change nothing;
+    // statusBadEncoding, before the key is used, for a number at or above n, or the product of
+    // the primes for a CRT key stored without n), its k octets decoded by the stored format:
+    // 0 raw, 1 EME-PKCS1-v1_5, 2 EME-OAEP, any other statusBadMode.
     // statusNotReady when the primitive or a digest refuses; the decoder's status otherwise.
     status_type doDecrypt(const NOctetString& input, NOctetString& output) override;
     status_type doDecryptUpdate(const NOctetString&, NOctetString&) override { return statusNotReady; }

@@ -114,14 +114,25 @@ NCipherDef::status_type NRsaPublicKey<bits>::doEncrypt(const NOctetString& input
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::recoverRepresentative(const NOctetString& signature,
-                                                                   number_type& representative) const {
-    if (!rsa_detail::octetsToNumber(signature, representative)) return statusBadLength;
-    return publicOperation(representative, representative) ? statusOk : statusNotReady;
+                                                                   number_type& representative,
+                                                                   bool& belowModulus) const {
+    number_type s;  // stays 0 for octets beyond the numbers' capacity
+    belowModulus = rsa_detail::octetsToNumber(signature, s) && s < n;
+    return publicOperation(s, representative) ? statusOk : statusNotReady;
 }
 
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPublicKey<bits>::verifyDigest(const number_type& representative,
+NCipherDef::status_type NRsaPublicKey<bits>::verifyDigest(const number_type& representative, bool belowModulus,
                                                           const NOctetString& digestValue) const {
+    const status_type status = compareWithDigest(representative, digestValue);
+    // RSAVP1 takes no signature at or above n (RFC 8017, 5.2.2): read as its residue, s + n
+    // would verify like s, and one valid signature would give endless others.
+    return status == statusOk && !belowModulus ? statusMismatch : status;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPublicKey<bits>::compareWithDigest(const number_type& representative,
+                                                               const NOctetString& digestValue) const {
     const std::uint32_t keyBits = this->keyBits();
     switch (format()) {
         case NRsaDef::formatNone: {
@@ -150,11 +161,12 @@ NCipherDef::status_type NRsaPublicKey<bits>::verifyDigest(const number_type& rep
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::doVerify(const NOctetString& signature, const NOctetString& message) {
     number_type m;
-    const status_type status = recoverRepresentative(signature, m);
+    bool belowModulus = false;
+    const status_type status = recoverRepresentative(signature, m, belowModulus);
     if (status != statusOk) return status;
     NOctetString h;
     if (!runningDigest || !runningDigest->begin() || !runningDigest->digest(message, h)) return statusNotReady;
-    return verifyDigest(m, h);
+    return verifyDigest(m, belowModulus, h);
 }
 
 template <std::uint32_t bits>
@@ -165,11 +177,12 @@ NCipherDef::status_type NRsaPublicKey<bits>::doVerifyUpdate(const NOctetString& 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::doVerifyFinal(const NOctetString& signature) {
     number_type m;
-    const status_type status = recoverRepresentative(signature, m);
+    bool belowModulus = false;
+    const status_type status = recoverRepresentative(signature, m, belowModulus);
     if (status != statusOk) return status;
     NOctetString h;
     if (!runningDigest || !runningDigest->final(h)) return statusNotReady;
-    return verifyDigest(m, h);
+    return verifyDigest(m, belowModulus, h);
 }
 
 template class NRsaPublicKey<16384>;
