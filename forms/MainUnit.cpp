@@ -1,5 +1,7 @@
 #include "MainUnit.h"
 
+#include "platform/system.h"
+
 TMainForm::TMainForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Main, QStringLiteral("MainForm")) {
     SetCaption(QStringLiteral("Vantaro " VANTARO_VERSION " - 暗号 & ハッシュ"));
     SetClientSize(746, 547);
@@ -29,7 +31,7 @@ TMainForm::TMainForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Main, QSt
 }
 
 void TMainForm::Loaded() {
-    HexAlpha->SetColor(kit::clWindow ^ 0x660033);
+    HexAlpha->SetColor(platform::getSysColor(platform::COLOR_WINDOW) ^ 0x660033);
     RSA->SetCaption(QStringLiteral("RSA ") + QString::number(RsaKeyBitsLimit));
 }
 
