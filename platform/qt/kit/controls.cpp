@@ -37,10 +37,14 @@ void Control::SetColor(TColor color) {
     ApplyColor(ToQColor(color));
 }
 
-void Control::ApplyColor(const QColor& color) {
+void Control::PaintRole(QPalette::ColorRole role, const QColor& color) {
     QPalette palette = self_->palette();
-    palette.setColor(QPalette::Window, color);
+    palette.setColor(role, color);
     self_->setPalette(palette);
+}
+
+void Control::ApplyColor(const QColor& color) {
+    PaintRole(QPalette::Window, color);
     self_->setAutoFillBackground(true);
 }
 
@@ -187,11 +191,7 @@ void Edit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-void Edit::ApplyColor(const QColor& color) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, color);
-    setPalette(palette);
-}
+void Edit::ApplyColor(const QColor& color) { PaintRole(QPalette::Base, color); }
 
 // ---- UpDown ----
 
@@ -275,10 +275,8 @@ void ComboList::SetItems(const QStringList& items) {
 }
 
 void ComboList::ApplyColor(const QColor& color) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, color);
-    palette.setColor(QPalette::Button, color);
-    setPalette(palette);
+    PaintRole(QPalette::Base, color);
+    PaintRole(QPalette::Button, color);
 }
 
 // ---- RadioGroup ----
@@ -359,11 +357,7 @@ void Memo::SetText(const QString& text) { setPlainText(CleanControlText(text)); 
 
 void Memo::SetSelText(const QString& text) { textCursor().insertText(CleanControlText(text)); }
 
-void Memo::ApplyColor(const QColor& color) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, color);
-    setPalette(palette);
-}
+void Memo::ApplyColor(const QColor& color) { PaintRole(QPalette::Base, color); }
 
 // ---- ProgressBar, Panel ----
 

@@ -87,7 +87,9 @@ protected:
         return Guarded([&] { event(args...); });
     }
     virtual QWidget* CursorWidget() const { return self_; }
+    // Paints the control's background; by default the window role, filled.
     virtual void ApplyColor(const QColor& color);
+    void PaintRole(QPalette::ColorRole role, const QColor& color);
     // The key filter of the edits: only plain character input (printable characters, Enter as
     // 13) reaches KeyPress; Backspace, Delete, Escape and shortcuts pass by it. Returns true when
     // the key is to be dropped; else `text` holds the text to insert (the handler may change it).

@@ -160,9 +160,7 @@ void RichEdit::ResetDefaultAttributes() {
 
 void RichEdit::SetDefaultTextColor(TColor color) {
     textColor_ = color;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Text, ToQColor(color));
-    setPalette(palette);
+    PaintRole(QPalette::Text, ToQColor(color));
 }
 
 void RichEdit::SetReadOnly(bool readOnly) {
@@ -174,11 +172,7 @@ void RichEdit::SetReadOnly(bool readOnly) {
 bool RichEdit::Modified() const { return document()->isModified(); }
 void RichEdit::SetModified(bool modified) { document()->setModified(modified); }
 
-void RichEdit::ApplyColor(const QColor& color) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, color);
-    setPalette(palette);
-}
+void RichEdit::ApplyColor(const QColor& color) { PaintRole(QPalette::Base, color); }
 
 void RichEdit::keyPressEvent(QKeyEvent* event) {
     QString text;
