@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "cipher/block_cipher_key_generator.h"
 #include "cipher/block_ciphers.h"
 #include "cipher_test_support.h"
+#include "wait_until.h"
 
 namespace quorvel {
 namespace {
@@ -97,11 +97,10 @@ TEST(KeyGenerator, StopFromAnotherThread) {
         }
     });
     std::uint32_t seen = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((finishedRuns.load(std::memory_order_relaxed) < 3 || seen == 0) && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(testing::waitUntil([&] {
         seen = std::max(seen, generator.tries());
-        std::this_thread::yield();
-    }
+        return finishedRuns.load(std::memory_order_relaxed) >= 3 && seen != 0;
+    })) << "the worker finished " << finishedRuns.load() << " runs";
     stop = true;
     worker.join();
     EXPECT_GE(finishedRuns.load(), 3);
