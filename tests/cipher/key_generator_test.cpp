@@ -68,8 +68,11 @@ TEST(KeyGenerator, RefusedCountsAndAStopLeaveTheCipherAlone) {
     NBlockCipherKeyGenerator generator(&stop);
     for (std::int32_t count : {0, 4, -1}) {
         NDes des;
+        ASSERT_TRUE(generator.generate(des, 1));
+        ASSERT_GE(generator.tries(), 1u);
         ASSERT_EQ(des.setKeyBytes(prior), NCipherDef::statusOk);
         EXPECT_FALSE(generator.generate(des, count)) << count;
+        EXPECT_EQ(generator.tries(), 0u) << count << ": the count of the run before is not shown";
         EXPECT_EQ(des.keyBytes(), prior);
         EXPECT_EQ(des.keyStruct(), 2);
     }
