@@ -46,7 +46,8 @@ NRsaPrivateKey<bits>::NRsaPrivateKey(const NRsaPrivateKey& other)
       n(other.n),
       e(other.e),
       d(other.d),
-      triplets(other.triplets) {
+      triplets(other.triplets),
+      importedPrivateExponent(other.importedPrivateExponent) {
     setSupportedOperations(supportedMask);
     if (other.runningDigest) runningDigest = cloneDigest(*other.runningDigest);
 }
@@ -66,6 +67,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::setKey(const number_type& modulus,
     e = newE;
     d = newD;
     triplets.clear();
+    importedPrivateExponent.setZero();
     setKeyStruct(NRsaDef::keyModulusExponent);
     keyBitLength = n.bitLength();
     return statusOk;
@@ -78,6 +80,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::setCrtKey(const std::vector<prime_
     const number_type product = productOfPrimes(primes);
     e = publicExponent;
     d.setZero();
+    importedPrivateExponent.setZero();
     triplets = primes;
     n = e.sign() == NLongNum::signPositive ? product : number_type();
     keyBitLength = product.bitLength();
@@ -128,6 +131,7 @@ std::uint32_t NRsaPrivateKey<bits>::doBlockBits() const {
 
 template <std::uint32_t bits>
 typename NRsaPrivateKey<bits>::number_type NRsaPrivateKey<bits>::exportedPrivateExponent() const {
+    if (importedPrivateExponent.isNotZero()) return importedPrivateExponent;
     if (d.isNotZero() || e.sign() != NLongNum::signPositive || triplets.size() < 2) return d;
     // lambda = lcm(r[i] - 1) stays below the product of the primes; it is exact while that
     // product fits, and the primes must exceed 1 for the lcm to exist.
@@ -220,7 +224,8 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& en
         for (prime_triplet_type& triplet : further) read.push_back(std::move(triplet));
         n = field[modulus];
         e = field[publicExponent];
-        d.setZero();  // the private exponent read is not kept: a CRT key uses its triplets
+        d.setZero();  // a CRT key uses its triplets; the exponent read only goes back out
+        importedPrivateExponent = field[privateExponent];
         triplets = std::move(read);
         setKeyStruct(NRsaDef::keyCrt);
         keyBitLength = productOfPrimes(triplets).bitLength();
@@ -231,6 +236,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& en
         e = field[publicExponent];
         d = field[privateExponent];
         triplets.clear();
+        importedPrivateExponent.setZero();
         setKeyStruct(NRsaDef::keyModulusExponent);
         keyBitLength = n.bitLength();
         return statusOk;
