@@ -117,7 +117,10 @@ NCipherDef::status_type NRsaPublicKey<bits>::recoverRepresentative(const NOctetS
                                                                    number_type& representative,
                                                                    bool& belowModulus) const {
     number_type s;  // stays 0 for octets beyond the numbers' capacity
-    belowModulus = rsa_detail::octetsToNumber(signature, s) && s < n;
+    // A signature is k octets (RFC 8017, 8.1.2 and 8.2.2): one that is longer is refused even
+    // when its extra octets are zero; a shorter one is read as the number it spells.
+    const std::size_t k = (this->keyBits() + 7) / 8;
+    belowModulus = signature.size() <= k && rsa_detail::octetsToNumber(signature, s) && s < n;
     return publicOperation(s, representative) ? statusOk : statusNotReady;
 }
 

@@ -132,8 +132,9 @@ private:
                              const NOctetString& digestValue) const;
     // m against H by the stored format alone.
     status_type compareWithDigest(const number_type& representative, const NOctetString& digestValue) const;
-    // s from the signature octets, then m = s^e mod n; belowModulus tells whether s < n (octets
-    // beyond the numbers' capacity are not, and leave m that of 0).
+    // s from the signature octets, then m = s^e mod n; belowModulus tells whether the signature
+    // is at most k octets and s < n (octets beyond the numbers' capacity are not, and leave m
+    // that of 0).
     status_type recoverRepresentative(const NOctetString& signature, number_type& representative,
                                       bool& belowModulus) const;
 

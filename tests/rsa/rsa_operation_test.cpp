@@ -463,8 +463,8 @@ TEST(RsaUntrustedInput, ValuesBeyondTheCapacityAreRefused) {
         const param_type param(sha256, sha256, 32u);
         const NOctetString signature = signWith(forms.crt, format, param, message);
         EXPECT_EQ(verifyWith(forms.pub, format, param, concat(junk, signature), message), mismatch);
-        // Zero octets in front keep the number, however many there are.
-        EXPECT_EQ(verifyWith(forms.pub, format, param, concat(NOctetString(5000, 0), signature), message), ok);
+        // A signature is k octets: zeros in front make it longer, and it is refused.
+        EXPECT_EQ(verifyWith(forms.pub, format, param, concat(NOctetString(5000, 0), signature), message), mismatch);
     }
     const NOctetString ciphertext = encryptWith(forms.pub, 1, {}, message);
     decryptWith(forms.crt, 1, {}, concat(junk, ciphertext), badEncoding);
@@ -500,20 +500,22 @@ TEST(RsaUntrustedInput, PssRepresentativeLongerThanTheBlockIsAMismatch) {
 
 // ---- Numbers at or above the modulus
 
-// Octets of one number x below n, read as x: x, x behind a 00, x without its leading zeros.
-// Then octets of numbers at or above n, which must get `above`: x + n (the residue of x), 01
-// followed by x (2^8k + x, one octet longer than k), and n (the residue 0).
+// Octets of one number x below n, read as x: x, x without its leading zeros, and x behind a 00
+// (more than k octets, which must get `longer`). Then octets of numbers at or above n, which
+// must get `above`: x + n (the residue of x), 01 followed by x (2^8k + x, one octet longer than
+// k), and n (the residue 0).
 struct NumberForm {
     const char* why;
     NOctetString octets;
     NCipherDef::status_type status;
 };
-std::vector<NumberForm> numberForms(const NOctetString& x, const Number& n, NCipherDef::status_type above) {
+std::vector<NumberForm> numberForms(const NOctetString& x, const Number& n, NCipherDef::status_type above,
+                                    NCipherDef::status_type longer) {
     Number sum = unsignedNumber(x);
     sum += n;
     const auto significant = std::find_if(x.begin(), x.end(), [](std::uint8_t octet) { return octet != 0; });
     return {{"x", x, ok},
-            {"00 then x", concat({0x00}, x), ok},
+            {"00 then x", concat({0x00}, x), longer},
             {"x without its leading zeros", NOctetString(significant, x.end()), ok},
             {"x + n", numberOctets(sum), above},
             {"01 then x", concat({0x01}, x), above},
@@ -522,8 +524,8 @@ std::vector<NumberForm> numberForms(const NOctetString& x, const Number& n, NCip
 
 // A signature stands for one number below n. For a 1025-bit key s + n still has k octets, and
 // 01 followed by s (2^8k + s) k + 1 octets: both have the residue of a valid s and must not
-// verify, in every format and through the streaming step too. Zeros in front of s, or left out,
-// keep the number.
+// verify, in every format and through the streaming step too. Zeros left out of s keep the
+// number; zeros in front make the signature longer than k octets, which does not verify.
 TEST(RsaOutOfRange, SignaturesAtOrAboveTheModulusAreMismatches) {
     const Json key = exampleKey("pss-vect example 2");  // 1025 bits
     KeyForms forms(key);
@@ -537,7 +539,7 @@ TEST(RsaOutOfRange, SignaturesAtOrAboveTheModulusAreMismatches) {
         const param_type param(sha256, sha1, 20u);
         const NOctetString s = signWith(forms.crt, format, param, message);
         ASSERT_EQ(s.size(), k);
-        const std::vector<NumberForm> cases = numberForms(s, n, mismatch);
+        const std::vector<NumberForm> cases = numberForms(s, n, mismatch, mismatch);
         ASSERT_EQ(cases[3].octets.size(), k);  // s + n
         for (const NumberForm& c : cases) {
             SCOPED_TRACE(c.why);
@@ -567,7 +569,7 @@ TEST(RsaOutOfRange, CiphertextsAtOrAboveTheModulusAreRefused) {
         const NOctetString c = encryptWith(forms.pub, format, param, message);
         const NOctetString plain = format == 0 ? concat(NOctetString(k - message.size(), 0), message) : message;
         for (PrivateKey* privateKey : {&forms.plain, &forms.crt, &withoutModulus}) {
-            for (const NumberForm& x : numberForms(c, n, badEncoding)) {
+            for (const NumberForm& x : numberForms(c, n, badEncoding, ok)) {
                 SCOPED_TRACE(x.why);
                 const NOctetString out = decryptWith(*privateKey, format, param, x.octets, x.status);
                 if (x.status == ok) {

@@ -59,9 +59,9 @@ std::vector<VectorFile> vectorFiles() {
 }
 
 // Cases where this system's documented behaviour differs from the file's expectation, by file:
-// leading 00 octets do not change the number a ciphertext or signature stands for, so one
-// written in more than k octets with zeros in front is read as that number, below n. Each
-// listed case must give the documented answer: accepted.
+// leading 00 octets do not change the number a ciphertext stands for, so one written in more
+// than k octets with zeros in front is read as that number, below n. (A signature longer than
+// k octets is refused.) Each listed case must give the documented answer: accepted.
 const std::map<std::string, std::set<int>>& leadingZeroCases() {
     static const std::map<std::string, std::set<int>> cases = {
         {"rsa_oaep_2048_sha1_mgf1sha1", {30}},
@@ -87,16 +87,6 @@ const std::map<std::string, std::set<int>>& leadingZeroCases() {
         {"rsa_pkcs1_2048", {33}},
         {"rsa_pkcs1_3072", {33}},
         {"rsa_pkcs1_4096", {33}},
-        {"rsa_pss_2048_sha1_mgf1_20", {83}},
-        {"rsa_pss_2048_sha256_mgf1_0", {99}},
-        {"rsa_pss_2048_sha256_mgf1_32", {104}},
-        {"rsa_pss_2048_sha256_mgf1sha1_20", {103}},
-        {"rsa_pss_2048_sha384_mgf1_48", {136}},
-        {"rsa_pss_3072_sha256_mgf1_32", {104}},
-        {"rsa_pss_4096_sha256_mgf1_32", {104}},
-        {"rsa_pss_4096_sha384_mgf1_48", {136}},
-        {"rsa_pss_4096_sha512_mgf1_32", {172}},
-        {"rsa_pss_4096_sha512_mgf1_64", {174}},
     };
     return cases;
 }
