@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
         // Start-up or the loop failed: shown in the exception box, and the exit code stays 0.
         kit::services().ExceptionBox(kit::ExceptionText(std::current_exception()));
     }
+    // The Qt clipboard store must go before the application that its clipboard belongs to.
+    platform::setClipboardStore(nullptr);
     return 0;
 }
