@@ -164,13 +164,16 @@ bool TMainForm::NormalizeHexField(kit::RichEdit* field, int minDigits, int maxDi
     const QString text = field->Text();
     const hexfield::NormalizedField result = hexfield::NormalizeHexField(
         View(text), static_cast<std::size_t>(field->SelStart()), minDigits, maxDigits, HexLetterCase());
-    // One write of the whole clean text (a no-op when nothing changed), then the colours:
-    // the default for all, the invalid colour for the runs that are not digits.
-    field->SetText(ToQString(result.text));
-    field->ResetDefaultAttributes();
-    const kit::TColor invalid = InvalidCharColor();
-    for (const hexfield::CharRun& run : result.invalidRuns) {
-        field->SetRangeColor(static_cast<int>(run.start), static_cast<int>(run.length), invalid);
+    // One write of the clean text (nothing when it did not change), then the colours: the
+    // default for all, the invalid colour for the runs that are not digits; laid out once.
+    {
+        FieldUpdate update(field);
+        field->SetText(ToQString(result.text));
+        field->ResetDefaultAttributes();
+        const kit::TColor invalid = InvalidCharColor();
+        for (const hexfield::CharRun& run : result.invalidRuns) {
+            field->SetRangeColor(static_cast<int>(run.start), static_cast<int>(run.length), invalid);
+        }
     }
     field->SetSelStart(static_cast<int>(result.caret));
     field->SetModified(false);

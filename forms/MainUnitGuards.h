@@ -57,6 +57,18 @@ private:
     kit::Control* control_;
 };
 
+// A field's text and colour writes grouped into one change, laid out once at the end.
+class FieldUpdate {
+public:
+    explicit FieldUpdate(kit::RichEdit* field) : field_(field) { field_->BeginUpdate(); }
+    ~FieldUpdate() { field_->EndUpdate(); }
+    FieldUpdate(const FieldUpdate&) = delete;
+    FieldUpdate& operator=(const FieldUpdate&) = delete;
+
+private:
+    kit::RichEdit* field_;
+};
+
 // The colours of the data fields and choices, from the system colours when used.
 inline kit::TColor RequiredColor() { return platform::getSysColor(platform::COLOR_WINDOW) ^ 0x220033; }
 inline kit::TColor InvalidCharColor() { return platform::getSysColor(platform::COLOR_WINDOWTEXT) ^ 0xFF; }
