@@ -8,8 +8,8 @@
 #include "MainUnit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
-#include <QTextCursor>
 
 #include <memory>
 #include <random>
@@ -51,10 +51,10 @@ QString PastedHex(std::size_t octets, unsigned seed) {
     return text;
 }
 
+// Through the clipboard and the control's own paste, as Ctrl+V does.
 void Paste(kit::RichEdit* field, const QString& text) {
-    QTextCursor cursor = field->textCursor();
-    cursor.insertText(text);
-    field->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(text);
+    field->paste();
 }
 
 void BM_StartUpToShownWindow(benchmark::State& state) {
@@ -78,8 +78,9 @@ void BM_PasteMebibyteIntoHashText(benchmark::State& state) {
     form.show();
     Shown(&form);
     const QString pasted = PastedHex(std::size_t{1} << 20, 1);
+    QGuiApplication::clipboard()->setText(pasted);
     for (auto _ : state) {
-        Paste(form.HashText, pasted);
+        form.HashText->paste();
         Shown(form.HashText);
         state.PauseTiming();
         if (form.HashText->TextLength() != (2 << 20)) state.SkipWithError("not normalised");

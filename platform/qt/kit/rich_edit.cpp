@@ -111,6 +111,9 @@ void RichEdit::BeginUpdate() {
 
 void RichEdit::EndUpdate() {
     if (updates_ > 0 && --updates_ == 0) {
+        // The caret is placed while the change is still open: Qt then skips measuring it on
+        // the old layout, and the layout that follows places it once.
+        PlacePendingCaret();
         ++silent_;
         updateCursor_.endEditBlock();
         --silent_;
@@ -118,16 +121,39 @@ void RichEdit::EndUpdate() {
     }
 }
 
-int RichEdit::SelStart() const { return textCursor().selectionStart(); }
-int RichEdit::SelLength() const { return textCursor().selectionEnd() - textCursor().selectionStart(); }
+int RichEdit::SelStart() const { return pendingCaret_ >= 0 ? pendingCaret_ : textCursor().selectionStart(); }
+int RichEdit::SelLength() const {
+    return pendingCaret_ >= 0 ? 0 : textCursor().selectionEnd() - textCursor().selectionStart();
+}
 
 void RichEdit::SetSelStart(int start) {
+    start = qBound(0, start, TextLength());
+    if (updates_ > 0) {
+        // Placed at EndUpdate(), once for the whole update.
+        pendingCaret_ = start;
+        return;
+    }
+    MoveCaret(start);
+}
+
+void RichEdit::MoveCaret(int position) {
     QTextCursor cursor = textCursor();
-    cursor.setPosition(qBound(0, start, TextLength()));
+    // Already there (the usual case after typing or pasting): placing it again would measure
+    // the whole paragraph anew.
+    if (!cursor.hasSelection() && cursor.position() == position) return;
+    cursor.setPosition(position);
     setTextCursor(cursor);
 }
 
+void RichEdit::PlacePendingCaret() {
+    if (pendingCaret_ < 0) return;
+    const int start = qMin(pendingCaret_, TextLength());
+    pendingCaret_ = -1;
+    MoveCaret(start);
+}
+
 void RichEdit::SetSelLength(int length) {
+    PlacePendingCaret();
     QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     cursor.setPosition(start);
@@ -135,11 +161,17 @@ void RichEdit::SetSelLength(int length) {
     setTextCursor(cursor);
 }
 
-void RichEdit::SelectAll() { selectAll(); }
+void RichEdit::SelectAll() {
+    pendingCaret_ = -1;
+    selectAll();
+}
 
-QString RichEdit::SelText() const { return LineBreaksAsNewLines(textCursor().selectedText()); }
+QString RichEdit::SelText() const {
+    return pendingCaret_ >= 0 ? QString() : LineBreaksAsNewLines(textCursor().selectedText());
+}
 
 void RichEdit::SetSelText(const QString& text) {
+    PlacePendingCaret();
     ProgramWrite([&] {
         QTextCursor cursor = textCursor();
         cursor.insertText(CleanControlText(text));
@@ -260,7 +292,14 @@ bool RichEdit::canInsertFromMimeData(const QMimeData* source) const { return sou
 
 void RichEdit::insertFromMimeData(const QMimeData* source) {
     if (!source->hasText()) return;
+    // The pasted text and whatever the change handler writes in answer (a clean-up, colours)
+    // make one change of the document, laid out once: a long paste is not laid out raw first.
+    BeginUpdate();
+    ++silent_;
     textCursor().insertText(CleanControlText(source->text()));
+    --silent_;
+    UserChanged();
+    EndUpdate();
 }
 
 }  // namespace kit

@@ -85,12 +85,16 @@ private:
     template <class F>
     void ProgramWrite(F&& write);
     void UserChanged();
+    // Puts the caret where SetSelStart() asked during an update.
+    void PlacePendingCaret();
+    void MoveCaret(int position);
 
     PopupMenu* popup_ = nullptr;
     int silent_ = 0;
     int updates_ = 0;
     QTextCursor updateCursor_;
     bool formatted_ = false;  // a colour was set since the last reset
+    int pendingCaret_ = -1;   // the caret asked for during an update, placed at its end
     QString lastText_;
     TColor textColor_ = clWindowText;
 };
