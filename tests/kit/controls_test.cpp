@@ -154,6 +154,54 @@ TEST(RichEdit, ColoursByRangeAndDefaultAttributes) {
     EXPECT_EQ(edit->CharColor(0), kit::clWindowText);
 }
 
+// A program write replaces only what differs, yet the new text has the default colour
+// throughout; writes and colours inside an update are one change, the caret asked for in it
+// is read back at once and placed at its end.
+TEST(RichEdit, UpdatesGroupWritesColoursAndCaret) {
+    TestForm form;
+    auto* edit = new kit::RichEdit(&form, "Field");
+    edit->SetText("0123456789");
+    edit->SetRangeColor(0, 10, 0x0000FF);
+    edit->SetText("0123xx6789");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(edit->CharColor(i), kit::clWindowText) << i;
+
+    int changes = 0;
+    edit->OnChange = [&](kit::Component*) { ++changes; };
+    edit->BeginUpdate();
+    edit->SetText("abcdef");
+    edit->SetRangeColor(2, 1, 0x0000FF);
+    edit->SetSelStart(3);
+    EXPECT_EQ(edit->SelStart(), 3);
+    EXPECT_EQ(edit->SelLength(), 0);
+    edit->EndUpdate();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(edit->SelStart(), 3);
+    EXPECT_EQ(edit->textCursor().position(), 3);
+    EXPECT_EQ(edit->CharColor(2), 0x0000FFu);
+    EXPECT_EQ(edit->CharColor(3), kit::clWindowText);
+}
+
+// A paste raises one change; what the handler writes in answer is part of the same change.
+TEST(RichEdit, PasteAndTheHandlersCleanUpAreOneChange) {
+    TestForm form;
+    auto* edit = new kit::RichEdit(&form, "Field");
+    form.show();
+    std::vector<QString> seen;
+    edit->OnChange = [&](kit::Component*) {
+        seen.push_back(edit->Text());
+        QString clean = edit->Text();
+        clean.remove(QLatin1Char(' '));
+        clean.remove(QLatin1Char('\n'));
+        edit->SetText(clean);
+        edit->SetSelStart(static_cast<int>(clean.size()));
+    };
+    QGuiApplication::clipboard()->setText("01 02\n03 04");
+    edit->paste();
+    EXPECT_EQ(seen, std::vector<QString>({"01 02\n03 04", "01020304"}));
+    EXPECT_EQ(edit->Text(), "01020304");
+    EXPECT_EQ(edit->SelStart(), 8);
+}
+
 TEST(RichEdit, KeyPressSeesPlainCharactersAndCanDiscardThem) {
     TestForm form;
     auto* edit = new kit::RichEdit(&form, "Field");
