@@ -22,31 +22,34 @@ void TMainForm::CreateRsaPage() {
         void (TMainForm::*change)(kit::Component*);
         void (TMainForm::*keyPress)(kit::Component*, char16_t&);
     };
-    // Two columns of key parts (n over two rows), the message and the result at the right;
-    // the choices of the page go at the left, the buttons between message and result.
+    // The key parts in two columns (n over two rows, the OAEP label under d), message and
+    // result one above the other at the right; the page's choices go at the left, its
+    // operation buttons right of message and result.
+    constexpr int col1 = 156, col2 = 306, keyWidth = 142, keyHeight = 68, pitch = 90;
+    constexpr int right = 456, dataWidth = 180, dataHeight = 170;
     const Field fields[] = {
         {LabelRsaModulus, RsaModulus, fiRsaModulus, u"LabelRsaModulus", u"RsaModulus", u"モジュラス[n](hex)",
-         164, 4, 121, 156, &TMainForm::RsaModulusChange, &TMainForm::RsaModulusKeyPress},
+         col1, 4, keyWidth, keyHeight + pitch, &TMainForm::RsaModulusChange, &TMainForm::RsaModulusKeyPress},
         {LabelRsaPubExp, RsaPubExp, fiRsaPubExp, u"LabelRsaPubExp", u"RsaPubExp", u"公開指数[e](hex)",
-         164, 180, 121, 68, &TMainForm::RsaPubExpChange, &TMainForm::RsaPubExpKeyPress},
+         col1, 4 + 2 * pitch, keyWidth, keyHeight, &TMainForm::RsaPubExpChange, &TMainForm::RsaPubExpKeyPress},
         {LabelPrivExp, RsaPrivExp, fiRsaPrivExp, u"LabelPrivExp", u"RsaPrivExp", u"non-CRT秘密指数[d](hex)",
-         164, 268, 121, 68, &TMainForm::RsaPrivExpChange, &TMainForm::RsaPrivExpKeyPress},
+         col1, 4 + 3 * pitch, keyWidth, keyHeight, &TMainForm::RsaPrivExpChange, &TMainForm::RsaPrivExpKeyPress},
         {LabelRsaPrime1, RsaPrime1, fiRsaPrime1, u"LabelRsaPrime1", u"RsaPrime1", u"CRT秘密素数1[p](hex)",
-         293, 4, 121, 68, &TMainForm::RsaPrime1Change, &TMainForm::RsaPrime1KeyPress},
+         col2, 4, keyWidth, keyHeight, &TMainForm::RsaPrime1Change, &TMainForm::RsaPrime1KeyPress},
         {LabelRsaPrime2, RsaPrime2, fiRsaPrime2, u"LabelRsaPrime2", u"RsaPrime2", u"CRT秘密素数2[q](hex)",
-         293, 92, 121, 68, &TMainForm::RsaPrime2Change, &TMainForm::RsaPrime2KeyPress},
+         col2, 4 + pitch, keyWidth, keyHeight, &TMainForm::RsaPrime2Change, &TMainForm::RsaPrime2KeyPress},
         {LabelRsaExp1, RsaExp1, fiRsaExp1, u"LabelRsaExp1", u"RsaExp1", u"CRT秘密指数1[dP](hex)",
-         293, 180, 121, 68, &TMainForm::RsaExp1Change, &TMainForm::RsaExp1KeyPress},
+         col2, 4 + 2 * pitch, keyWidth, keyHeight, &TMainForm::RsaExp1Change, &TMainForm::RsaExp1KeyPress},
         {LabelRsaExp2, RsaExp2, fiRsaExp2, u"LabelRsaExp2", u"RsaExp2", u"CRT秘密指数2[dQ](hex)",
-         293, 268, 121, 68, &TMainForm::RsaExp2Change, &TMainForm::RsaExp2KeyPress},
+         col2, 4 + 3 * pitch, keyWidth, keyHeight, &TMainForm::RsaExp2Change, &TMainForm::RsaExp2KeyPress},
         {LabelRsaCoeff, RsaCoeff, fiRsaCoeff, u"LabelRsaCoeff", u"RsaCoeff", u"CRT秘密因子[qInv](hex)",
-         293, 356, 121, 68, &TMainForm::RsaCoeffChange, &TMainForm::RsaCoeffKeyPress},
+         col2, 4 + 4 * pitch, keyWidth, keyHeight, &TMainForm::RsaCoeffChange, &TMainForm::RsaCoeffKeyPress},
         {LabelRsaLabel, RsaLabel, fiRsaLabel, u"LabelRsaLabel", u"RsaLabel", u"暗号-ラベル(hex)",
-         164, 356, 121, 68, &TMainForm::RsaLabelChange, &TMainForm::RsaLabelKeyPress},
+         col1, 4 + 4 * pitch, keyWidth, keyHeight, &TMainForm::RsaLabelChange, &TMainForm::RsaLabelKeyPress},
         {LabelRsaPlain, RsaPlain, fiRsaPlain, u"LabelRsaPlain", u"RsaPlain", u"平文／テキスト(hex)",
-         422, 4, 105, 388, &TMainForm::RsaPlainChange, &TMainForm::RsaPlainKeyPress},
+         right, 4, dataWidth, dataHeight, &TMainForm::RsaPlainChange, &TMainForm::RsaPlainKeyPress},
         {LabelRsaCipher, RsaCipher, fiRsaCipher, u"LabelRsaCipher", u"RsaCipher", u"暗号文／署名(hex)",
-         606, 4, 105, 388, &TMainForm::RsaCipherChange, &TMainForm::RsaCipherKeyPress},
+         right, 226, dataWidth, dataHeight, &TMainForm::RsaCipherChange, &TMainForm::RsaCipherKeyPress},
     };
     for (const Field& f : fields) {
         f.label = CreateLabel(sheet, QString::fromUtf16(f.labelName), QString::fromUtf16(f.caption), f.left, f.top);
