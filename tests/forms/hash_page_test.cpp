@@ -3,11 +3,11 @@
 // odd digit counts, letter case, and the enabling of the key field and the buttons.
 #include "main_form_support.h"
 
+#include "cipher/cipher_test_support.h"
 #include "digest/digest.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/provider.h>
 
 #include <random>
 
@@ -22,19 +22,20 @@ const char* const hashNames[] = {"MD2",        "MD5",    "RIPEMD-128", "RIPEMD-1
 // OpenSSL's digest for an id, or null where it has none (RIPEMD-128/256/320; MD2 and
 // RIPEMD-160 need the legacy provider).
 const EVP_MD* OpensslDigest(int id) {
-    static const bool providers = [] {
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        return true;
-    }();
-    (void)providers;
-    static EVP_MD* fetched[11] = {};
-    static bool tried[11] = {};
-    if (!tried[id]) {
-        tried[id] = true;
-        fetched[id] = EVP_MD_fetch(nullptr, hashNames[id], nullptr);
+    if (!quorvel::testing::opensslProvidersLoaded()) return nullptr;
+    struct Cache {
+        EVP_MD* digests[11] = {};
+        bool tried[11] = {};
+        ~Cache() {
+            for (EVP_MD* md : digests) EVP_MD_free(md);
+        }
+    };
+    static Cache cache;
+    if (!cache.tried[id]) {
+        cache.tried[id] = true;
+        cache.digests[id] = EVP_MD_fetch(nullptr, hashNames[id], nullptr);
     }
-    return fetched[id];
+    return cache.digests[id];
 }
 
 NOctetString OpensslHmac(const EVP_MD* md, const NOctetString& key, const NOctetString& message) {

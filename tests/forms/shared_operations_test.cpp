@@ -23,10 +23,17 @@ const char* const ecbNames[] = {"DES-ECB", "AES-128-ECB", "AES-192-ECB", "AES-25
 constexpr std::size_t keyOctets[] = {8, 16, 24, 32};
 constexpr int keysOfCascade[] = {1, 2, 2, 3, 3};
 
+// OpenSSL's ciphers by name, fetched once and freed at exit.
 const EVP_CIPHER* Fetch(const char* name) {
     EXPECT_TRUE(quorvel::testing::opensslProvidersLoaded());
-    static std::map<std::string, EVP_CIPHER*> fetched;
-    auto& c = fetched[name];
+    struct Cache {
+        std::map<std::string, EVP_CIPHER*> ciphers;
+        ~Cache() {
+            for (auto& [n, c] : ciphers) EVP_CIPHER_free(c);
+        }
+    };
+    static Cache cache;
+    auto& c = cache.ciphers[name];
     if (c == nullptr) c = EVP_CIPHER_fetch(nullptr, name, nullptr);
     EXPECT_NE(c, nullptr) << name;
     return c;
