@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace kit {
 
@@ -43,6 +44,15 @@ RichEdit::RichEdit(QWidget* parent, const QString& name) : QTextEdit(parent), Co
     setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (silent_ == 0) UserChanged();
+    });
+    // Qt drops a paragraph's glyphs after laying it out and measures them anew for every caret
+    // placement: a long paragraph keeps them (up to a bound on the memory this holds).
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        constexpr int cachedParagraphLimit = 1 << 18;  // characters
+        for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= from + added;
+             block = block.next()) {
+            if (QTextLayout* layout = block.layout()) layout->setCacheEnabled(block.length() <= cachedParagraphLimit);
+        }
     });
 }
 
