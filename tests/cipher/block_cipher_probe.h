@@ -1,7 +1,7 @@
 #pragma once
-// Test access to what NBlockCipher keeps for itself: the cascade, the update and final steps,
-// the second and third encryption entries and the installation of algorithm instances; and
-// probes of each algorithm class by id.
+// Test access to what NBlockCipher keeps for itself: the cascade, the padding formats, the
+// update and final steps, the second and third encryption entries and the installation of
+// algorithm instances; and probes of each algorithm class by id.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace quorvel::testing {
 template <class Cipher>
 class BlockCipherProbe : public Cipher {
 public:
+    using Cipher::applyPadding;
     using Cipher::cascadeDecryptBlock;
     using Cipher::cascadeEncryptBlock;
     using Cipher::doBeginDecryptB;
@@ -34,6 +35,7 @@ public:
     using Cipher::doSignUpdate;
     using Cipher::doVerifyFinal;
     using Cipher::doVerifyUpdate;
+    using Cipher::removePadding;
 
     BlockCipherProbe() = default;
     explicit BlockCipherProbe(const NOctetString& rawKey) { this->setKeyBytes(rawKey); }

@@ -12,7 +12,6 @@
 
 #include "block_cipher_probe.h"
 #include "cipher/block_ciphers.h"
-#include "cipher/padding.h"
 #include "cipher_test_support.h"
 #include "wycheproof.h"
 
@@ -408,10 +407,10 @@ TEST(BlockPadding, Appended) {
         {5, 8, 5, "030303"},  {5, 8, 8, "0808080808080808"}, {5, 8, 0, "0808080808080808"},
         {1, 1, 3, "00"},      {2, 1, 3, "80"}, {3, 1, 3, "01"}, {5, 1, 3, "01"}, {4, 1, 3, "01"}, {4, 8, 7, "01"},
     };
-    NPseudoRandomGenerator63 generator;
+    BlockCipherProbe<NAes128> cipher;
     for (const Case& c : cases) {
         NOctetString data(c.length, 0xAA);
-        ASSERT_TRUE(applyBlockPadding(data, c.format, c.unit, generator)) << c.format;
+        ASSERT_TRUE(cipher.applyPadding(data, c.format, c.unit)) << c.format;
         NOctetString expected(c.length, 0xAA);
         const NOctetString tail = hexOctets(c.appended);
         expected.insert(expected.end(), tail.begin(), tail.end());
@@ -419,12 +418,12 @@ TEST(BlockPadding, Appended) {
     }
     // Format 4: random octets, then the length.
     NOctetString data(5, 0xAA);
-    ASSERT_TRUE(applyBlockPadding(data, Def::formatRandomAndLength, 8, generator));
+    ASSERT_TRUE(cipher.applyPadding(data, Def::formatRandomAndLength, 8));
     ASSERT_EQ(data.size(), 8u);
     EXPECT_EQ(data.back(), 3);
     for (Def::block_cipher_format_type unknown : {6u, 255u}) {
         NOctetString untouched(5, 0xAA);
-        EXPECT_FALSE(applyBlockPadding(untouched, unknown, 8, generator));
+        EXPECT_FALSE(cipher.applyPadding(untouched, unknown, 8));
         EXPECT_EQ(untouched, NOctetString(5, 0xAA));
     }
 }
@@ -460,13 +459,13 @@ TEST(BlockPadding, Removed) {
     };
     for (const Case& c : cases) {
         NOctetString data = hexOctets(c.data);
-        const bool removed = removeBlockPadding(data, c.format);
+        const bool removed = BlockCipherProbe<NAes128>::removePadding(data, c.format);
         EXPECT_EQ(removed, c.left != nullptr) << "format " << c.format << ": " << c.data;
         EXPECT_EQ(data, hexOctets(c.left != nullptr ? c.left : c.data)) << "format " << c.format << ": " << c.data;
     }
     for (Def::block_cipher_format_type format = 1; format <= 5; ++format) {
         NOctetString empty;
-        EXPECT_FALSE(removeBlockPadding(empty, format)) << format;
+        EXPECT_FALSE(BlockCipherProbe<NAes128>::removePadding(empty, format)) << format;
     }
 }
 
