@@ -72,8 +72,8 @@ TEST(RsaKeyObject, NewKeysHoldNoKeyAndRefuseEveryBegin) {
         EXPECT_EQ(key->mode(), 0u);
         EXPECT_EQ(key->beginEncrypt(0, 0, {}, {}), NCipherDef::statusNotReady);
         EXPECT_EQ(key->beginDecrypt(0, 0, {}, {}), NCipherDef::statusNotReady);
-        EXPECT_EQ(key->beginSign(0, 0, param_type(8), {}), NCipherDef::statusNotReady);
-        EXPECT_EQ(key->beginVerify(0, 0, param_type(8), {}), NCipherDef::statusNotReady);
+        EXPECT_EQ(key->beginSign(0, 0, param_type(hashSha256), {}), NCipherDef::statusNotReady);
+        EXPECT_EQ(key->beginVerify(0, 0, param_type(hashSha256), {}), NCipherDef::statusNotReady);
     }
     EXPECT_TRUE(priv.primes().empty());
     EXPECT_TRUE(priv.privateExponent().isZero());
@@ -144,9 +144,9 @@ TEST(RsaKeyObject, EachClassBeginsOnlyItsOwnOperations) {
     ASSERT_EQ(pub.setKey(Number(143), Number(7)), NCipherDef::statusOk);
     ASSERT_EQ(priv.setCrtKey(tinyTriplets(), Number(7)), NCipherDef::statusOk);
     EXPECT_EQ(pub.beginDecrypt(0, 0, {}, {}), NCipherDef::statusNotReady);
-    EXPECT_EQ(pub.beginSign(0, 0, param_type(8), {}), NCipherDef::statusNotReady);
+    EXPECT_EQ(pub.beginSign(0, 0, param_type(hashSha256), {}), NCipherDef::statusNotReady);
     EXPECT_EQ(priv.beginEncrypt(0, 0, {}, {}), NCipherDef::statusNotReady);
-    EXPECT_EQ(priv.beginVerify(0, 0, param_type(8), {}), NCipherDef::statusNotReady);
+    EXPECT_EQ(priv.beginVerify(0, 0, param_type(hashSha256), {}), NCipherDef::statusNotReady);
 
     // A one-shot step needs its own begin first.
     NOctetString out{0xAA};
@@ -154,15 +154,15 @@ TEST(RsaKeyObject, EachClassBeginsOnlyItsOwnOperations) {
     EXPECT_EQ(priv.decrypt({1}, out), NCipherDef::statusNotReady);
 
     // Begins store format, mode and parameter; the encryption and decryption begins accept any.
-    ASSERT_EQ(pub.beginEncrypt(0, 7, param_type(8, 6, NOctetString{1, 2}), {}), NCipherDef::statusOk);
+    ASSERT_EQ(pub.beginEncrypt(0, 7, param_type(hashSha256, hashSha1, NOctetString{1, 2}), {}), NCipherDef::statusOk);
     EXPECT_TRUE(pub.isInOperation(NCipherDef::opEncrypt));
     EXPECT_EQ(pub.format(), 7u);
     EXPECT_EQ(pub.param().label(), (NOctetString{1, 2}));
-    ASSERT_EQ(pub.beginVerify(0, 1, param_type(8), {}), NCipherDef::statusOk);
+    ASSERT_EQ(pub.beginVerify(0, 1, param_type(hashSha256), {}), NCipherDef::statusOk);
     EXPECT_TRUE(pub.isInOperation(NCipherDef::opVerify));
     EXPECT_FALSE(pub.isInOperation(NCipherDef::opEncrypt));
-    ASSERT_EQ(priv.beginDecrypt(0, 2, param_type(8, 8, NOctetString{}), {}), NCipherDef::statusOk);
-    ASSERT_EQ(priv.beginSign(0, 2, param_type(10, 8, 20u), {}), NCipherDef::statusOk);
+    ASSERT_EQ(priv.beginDecrypt(0, 2, param_type(hashSha256, hashSha256, NOctetString{}), {}), NCipherDef::statusOk);
+    ASSERT_EQ(priv.beginSign(0, 2, param_type(hashSha512, hashSha256, 20u), {}), NCipherDef::statusOk);
     EXPECT_TRUE(priv.isInOperation(NCipherDef::opSign | NCipherDef::opSignStream));
     EXPECT_EQ(priv.param().saltLength(), 20u);
     EXPECT_EQ(out, NOctetString{0xAA});
@@ -186,7 +186,7 @@ TEST(RsaKeyObject, CopiesAndClonesAreIndependentAndKeepTheOperationUnderWay) {
     three.push_back({17, 7, 5});
     PrivateKey priv;
     ASSERT_EQ(priv.setCrtKey(three, Number(7)), NCipherDef::statusOk);
-    ASSERT_EQ(priv.beginSign(0, 1, param_type(8), {}), NCipherDef::statusOk);
+    ASSERT_EQ(priv.beginSign(0, 1, param_type(hashSha256), {}), NCipherDef::statusOk);
 
     const std::unique_ptr<PrivateKey::cipher_type> clone = priv.clone();
     const auto* copy = dynamic_cast<const PrivateKey*>(clone.get());
@@ -205,7 +205,7 @@ TEST(RsaKeyObject, CopiesAndClonesAreIndependentAndKeepTheOperationUnderWay) {
 
     PublicKey pub;
     ASSERT_EQ(pub.setKey(Number(143), Number(7)), NCipherDef::statusOk);
-    ASSERT_EQ(pub.beginVerify(0, 2, param_type(6, 6, 20u), {}), NCipherDef::statusOk);
+    ASSERT_EQ(pub.beginVerify(0, 2, param_type(hashSha1, hashSha1, 20u), {}), NCipherDef::statusOk);
     PublicKey pubCopy(pub);
     EXPECT_TRUE(pubCopy.isInOperation(NCipherDef::opVerify));
     EXPECT_EQ(pubCopy.param().saltLength(), 20u);
