@@ -35,8 +35,9 @@ public:
         number_type coefficient;
     };
 
-    // opDecrypt | opSign | opSignStream | opDecryptB | opReserved
-    static constexpr operation_type supportedMask = 0x2134;
+    static constexpr operation_type supportedMask = NCipherDef::opDecrypt | NCipherDef::opSign |
+                                                    NCipherDef::opSignStream | NCipherDef::opDecryptB |
+                                                    NCipherDef::opReserved;
 
     NRsaPrivateKey();
     // The same key, format, mode, parameter and operation under way, a clone of the running

@@ -23,8 +23,8 @@ public:
     using rsa_format_type = NRsaDef::rsa_format_type;
     using rsa_param_type = NRsaDef::rsa_param_type;
 
-    // opEncrypt | opEncryptB | opVerify | opVerifyStream
-    static constexpr operation_type supportedMask = 0x681;
+    static constexpr operation_type supportedMask =
+        NCipherDef::opEncrypt | NCipherDef::opEncryptB | NCipherDef::opVerify | NCipherDef::opVerifyStream;
 
     NRsaPublicKey();
     // The same key, format, mode, parameter and operation under way, a clone of the running

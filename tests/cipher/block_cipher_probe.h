@@ -47,10 +47,10 @@ public:
 template <class F>
 void withProbe(std::int32_t algorithm, F&& f) {
     switch (algorithm) {
-        case 0: { BlockCipherProbe<NDes> c; f(c); break; }
-        case 1: { BlockCipherProbe<NAes128> c; f(c); break; }
-        case 2: { BlockCipherProbe<NAes192> c; f(c); break; }
-        case 3: { BlockCipherProbe<NAes256> c; f(c); break; }
+        case NBlockCipherDef::algorithmDes: { BlockCipherProbe<NDes> c; f(c); break; }
+        case NBlockCipherDef::algorithmAes128: { BlockCipherProbe<NAes128> c; f(c); break; }
+        case NBlockCipherDef::algorithmAes192: { BlockCipherProbe<NAes192> c; f(c); break; }
+        case NBlockCipherDef::algorithmAes256: { BlockCipherProbe<NAes256> c; f(c); break; }
         default: ADD_FAILURE() << "no algorithm " << algorithm;
     }
 }

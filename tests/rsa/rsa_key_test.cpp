@@ -31,19 +31,19 @@ TEST(RsaParam, ConstructorsSetTheirFieldsAndLeaveTheRestZero) {
     EXPECT_TRUE(none.label().empty());
     EXPECT_EQ(none.saltLength(), 0u);
 
-    const param_type pkcs1(8);
-    EXPECT_EQ(pkcs1.hash(), 8);
+    const param_type pkcs1(hashSha256);
+    EXPECT_EQ(pkcs1.hash(), hashSha256);
     EXPECT_EQ(pkcs1.mgfHash(), 0);
 
     NOctetString label{0x00, 0x4C, 0x00};
-    const param_type oaep(9, 6, label);
+    const param_type oaep(hashSha384, hashSha1, label);
     label.assign({0xFF});
-    EXPECT_EQ(oaep.hash(), 9);
-    EXPECT_EQ(oaep.mgfHash(), 6);
+    EXPECT_EQ(oaep.hash(), hashSha384);
+    EXPECT_EQ(oaep.mgfHash(), hashSha1);
     EXPECT_EQ(oaep.label(), (NOctetString{0x00, 0x4C, 0x00}));  // a copy, zero octets kept
     EXPECT_EQ(oaep.saltLength(), 0u);
 
-    const param_type pss(10, 8, 32u);
+    const param_type pss(hashSha512, hashSha256, 32u);
     EXPECT_EQ(pss.saltLength(), 32u);
     EXPECT_TRUE(pss.label().empty());
 
@@ -51,8 +51,8 @@ TEST(RsaParam, ConstructorsSetTheirFieldsAndLeaveTheRestZero) {
     assigned = oaep;
     const param_type& same = assigned;
     assigned = same;
-    EXPECT_EQ(assigned.hash(), 9);
-    EXPECT_EQ(assigned.mgfHash(), 6);
+    EXPECT_EQ(assigned.hash(), hashSha384);
+    EXPECT_EQ(assigned.mgfHash(), hashSha1);
     EXPECT_EQ(assigned.label(), oaep.label());
     EXPECT_EQ(assigned.saltLength(), 0u);
 }
@@ -60,8 +60,10 @@ TEST(RsaParam, ConstructorsSetTheirFieldsAndLeaveTheRestZero) {
 TEST(RsaKeyObject, NewKeysHoldNoKeyAndRefuseEveryBegin) {
     PublicKey pub;
     PrivateKey priv;
-    EXPECT_EQ(pub.supportedOperations(), 0x681u);
-    EXPECT_EQ(priv.supportedOperations(), 0x2134u);
+    EXPECT_EQ(pub.supportedOperations(),
+              NCipherDef::opEncrypt | NCipherDef::opEncryptB | NCipherDef::opVerify | NCipherDef::opVerifyStream);
+    EXPECT_EQ(priv.supportedOperations(), NCipherDef::opDecrypt | NCipherDef::opSign | NCipherDef::opSignStream |
+                                               NCipherDef::opDecryptB | NCipherDef::opReserved);
     EXPECT_EQ(pub.permittedOperations(), NCipherDef::opAll);
     for (auto* key : {static_cast<PublicKey::cipher_type*>(&pub), static_cast<PrivateKey::cipher_type*>(&priv)}) {
         EXPECT_EQ(key->keyStruct(), NRsaDef::keyNone);
