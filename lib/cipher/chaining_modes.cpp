@@ -13,10 +13,6 @@
 namespace quorvel {
 
 namespace {
-void xorInto(std::uint8_t* target, const std::uint8_t* source, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) target[i] ^= source[i];
-}
-
 // One block: the sizes of DES and AES are spelled out so that the copy is a few moves rather
 // than a library call, which per block would cost as much as a tenth of the encryption.
 void copyBlock(std::uint8_t* target, const std::uint8_t* source, std::size_t n) {
@@ -117,7 +113,7 @@ NCipherDef::status_type NBlockCipher::encryptCbc(const NOctetString& in, NOctetS
     if (iv().size() != b) return statusBadLength;
     NOctetString chain = iv();
     const status_type status = encryptBlocks(in, out, final, statusBadMode, [&](NOctetString& block) {
-        xorInto(block.data(), chain.data(), b);
+        xorOctets(block.data(), chain.data(), b);
         const status_type s = cascadeEncryptBlock(block, block);
         if (s == statusOk) copyBlock(chain.data(), block.data(), b);
         return s;
@@ -135,7 +131,7 @@ NCipherDef::status_type NBlockCipher::decryptCbc(const NOctetString& in, NOctetS
         copyBlock(received.data(), block.data(), b);
         const status_type s = cascadeDecryptBlock(block, block);
         if (s != statusOk) return s;
-        xorInto(block.data(), chain.data(), b);
+        xorOctets(block.data(), chain.data(), b);
         chain.swap(received);
         return s;
     });
@@ -175,7 +171,7 @@ NCipherDef::status_type NBlockCipher::ofb(const NOctetString& in, NOctetString& 
     NOctetString feedback = iv();
     const auto step = [&](NOctetString& block) {
         const status_type s = cascadeEncryptBlock(feedback, feedback);
-        if (s == statusOk) xorInto(block.data(), feedback.data(), b);
+        if (s == statusOk) xorOctets(block.data(), feedback.data(), b);
         return s;
     };
     const status_type status =
@@ -199,7 +195,7 @@ NCipherDef::status_type NBlockCipher::ctr(const NOctetString& in, NOctetString& 
         copyBlock(stream.data(), counters.data() + used, b);
         const status_type s = cascadeEncryptBlock(stream, stream);
         if (s != statusOk) return s;
-        xorInto(block.data(), stream.data(), b);
+        xorOctets(block.data(), stream.data(), b);
         used += b;
         return s;
     };

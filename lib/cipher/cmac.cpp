@@ -2,7 +2,6 @@
 // subkeys, the chaining register, tags of 1 to blockBits() bits and their verification.
 
 #include <algorithm>
-#include <functional>
 
 #include "cipher/block_cipher.h"
 
@@ -19,10 +18,6 @@ NOctetString doubled(const NOctetString& x, std::uint8_t rb) {
     }
     if ((x[0] & 0x80) != 0) out.back() ^= rb;
     return out;
-}
-
-void xorInto(NOctetString& target, const std::uint8_t* source) {
-    std::transform(target.begin(), target.end(), source, target.begin(), std::bit_xor<std::uint8_t>());
 }
 
 // Looks at every octet whatever the first difference, so the time says nothing of where it is.
@@ -92,7 +87,7 @@ NCipherDef::status_type NBlockCipher::cmacProcess(const NOctetString& input, boo
 
     NOctetString c = cmac_.chain();
     for (std::size_t at = 0; at < whole; at += n) {
-        xorInto(c, work.data() + at);
+        xorOctets(c.data(), work.data() + at, n);
         if (const status_type status = cascadeEncryptBlock(c, c); status != statusOk) return status;
     }
     NOctetString last(work.end() - static_cast<std::ptrdiff_t>(kept), work.end());
@@ -103,8 +98,8 @@ NCipherDef::status_type NBlockCipher::cmacProcess(const NOctetString& input, boo
             m.push_back(0x80);
             m.resize(n, 0);
         }
-        xorInto(c, m.data());
-        xorInto(c, complete ? cmac_.k1().data() : cmac_.k2().data());
+        xorOctets(c.data(), m.data(), n);
+        xorOctets(c.data(), complete ? cmac_.k1().data() : cmac_.k2().data(), n);
         if (const status_type status = cascadeEncryptBlock(c, c); status != statusOk) return status;
     }
     if (!cmac_.setChain(c)) return statusNotReady;

@@ -52,10 +52,6 @@ bool digestOf(NDigest& digest, const NOctetString& data, NOctetString& out) {
     return digest.begin() && digest.digest(data, out);
 }
 
-void xorInto(std::uint8_t* target, const NOctetString& mask) {
-    for (std::size_t i = 0; i < mask.size(); ++i) target[i] ^= mask[i];
-}
-
 // Octets of `from` starting at `offset`, `count` of them. REQUIRES: offset + count <= size.
 NOctetString slice(const NOctetString& from, std::size_t offset, std::size_t count) {
     const auto start = from.begin() + static_cast<std::ptrdiff_t>(offset);
@@ -142,9 +138,9 @@ NCipherDef::status_type NRsa<bits>::encodeEmeOaep(digest_algorithm_type hash, di
     NOctetString seed = randomNonzeroOctets(hLen);
     NOctetString mask;
     if (!mgf1(mgfHash, seed, mask, dbLen)) return NCipherDef::statusNotReady;
-    xorInto(block.data(), mask);
+    xorOctets(block.data(), mask.data(), mask.size());
     if (!mgf1(mgfHash, block, mask, hLen)) return NCipherDef::statusNotReady;
-    xorInto(seed.data(), mask);
+    xorOctets(seed.data(), mask.data(), mask.size());
 
     NOctetString out{0x00};
     out.insert(out.end(), seed.begin(), seed.end());
@@ -168,9 +164,9 @@ NCipherDef::status_type NRsa<bits>::decodeEmeOaep(digest_algorithm_type hash, di
     NOctetString block = slice(encoded, 1 + hLen, dbLen);
     NOctetString mask;
     if (!mgf1(mgfHash, block, mask, hLen)) return NCipherDef::statusNotReady;
-    xorInto(seed.data(), mask);
+    xorOctets(seed.data(), mask.data(), mask.size());
     if (!mgf1(mgfHash, seed, mask, static_cast<std::uint32_t>(dbLen))) return NCipherDef::statusNotReady;
-    xorInto(block.data(), mask);
+    xorOctets(block.data(), mask.data(), mask.size());
 
     const auto one = std::find(block.begin() + hLen, block.end(), 0x01);
     if (one == block.end()) return NCipherDef::statusBadEncoding;
@@ -249,7 +245,7 @@ NCipherDef::status_type NRsa<bits>::encodeEmsaPss(digest_algorithm_type hash, di
     block.insert(block.end(), salt.begin(), salt.end());
     NOctetString mask;
     if (!mgf1(mgfHash, h, mask, dbLen)) return NCipherDef::statusNotReady;
-    xorInto(block.data(), mask);
+    xorOctets(block.data(), mask.data(), mask.size());
     block[0] &= pssTopMask(emBits);
     block.insert(block.end(), h.begin(), h.end());
     block.push_back(0xBC);
@@ -274,7 +270,7 @@ NCipherDef::status_type NRsa<bits>::verifyEmsaPss(digest_algorithm_type hash, di
     const NOctetString h = slice(encoded, dbLen, hLen);
     NOctetString mask;
     if (!mgf1(mgfHash, h, mask, dbLen)) return NCipherDef::statusNotReady;
-    xorInto(block.data(), mask);
+    xorOctets(block.data(), mask.data(), mask.size());
     block[0] &= top;
 
     // DB = 00 .. 00 || 01 || salt
