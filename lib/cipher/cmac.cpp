@@ -20,14 +20,6 @@ NOctetString doubled(const NOctetString& x, std::uint8_t rb) {
     return out;
 }
 
-// Looks at every octet whatever the first difference, so the time says nothing of where it is.
-bool sameOctets(const NOctetString& a, const NOctetString& b) {
-    if (a.size() != b.size()) return false;
-    std::uint8_t difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<std::uint8_t>(a[i] ^ b[i]);
-    return difference == 0;
-}
-
 }  // namespace
 
 bool NBlockCipherDef::cmac_register_type::isValid() const noexcept {
@@ -143,7 +135,7 @@ NCipherDef::status_type NBlockCipher::doBeginVerify(block_cipher_mode_type mode,
 NCipherDef::status_type NBlockCipher::doVerify(const NOctetString& tag, const NOctetString& message) {
     if (mode().chaining != chainingCmac) return statusBadMode;
     if (const status_type status = cmacProcess(message, true); status != statusOk) return status;
-    return sameOctets(cmacTag(), tag) ? statusOk : statusMismatch;
+    return constantTimeEqual(cmacTag(), tag) ? statusOk : statusMismatch;
 }
 
 NCipherDef::status_type NBlockCipher::doVerifyUpdate(const NOctetString& message) { return doSignUpdate(message); }

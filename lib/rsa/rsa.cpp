@@ -223,7 +223,7 @@ NCipherDef::status_type NRsa<bits>::verifyEmsaPkcs1v15(digest_algorithm_type has
     NOctetString expected;
     const status_type status = encodeEmsaPkcs1v15(hash, digestValue, expected, emLen);
     if (status != NCipherDef::statusOk) return status;
-    return expected == encoded ? NCipherDef::statusOk : NCipherDef::statusMismatch;
+    return constantTimeEqual(expected, encoded) ? NCipherDef::statusOk : NCipherDef::statusMismatch;
 }
 
 template <std::uint32_t bits>
@@ -283,7 +283,7 @@ NCipherDef::status_type NRsa<bits>::verifyEmsaPss(digest_algorithm_type hash, di
     if (!pssHash(*digest.digest, digestValue, NOctetString(oneAt + 1, block.end()), expected)) {
         return NCipherDef::statusNotReady;
     }
-    return expected == h ? NCipherDef::statusOk : NCipherDef::statusMismatch;
+    return constantTimeEqual(expected, h) ? NCipherDef::statusOk : NCipherDef::statusMismatch;
 }
 
 template class NRsa<16384>;
