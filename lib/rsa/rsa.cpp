@@ -182,22 +182,13 @@ NCipherDef::status_type NRsa<bits>::encodeDigestInfo(digest_algorithm_type hash,
                                                      NOctetString& digestInfo) {
     const std::unique_ptr<NDigest> digest = createDigest(hash);
     if (digest->digestBits() / 8 != digestValue.size()) return NCipherDef::statusBadLength;
-    // Each element: identifier, then the length octets, then the contents.
-    auto element = [](std::uint8_t identifier, const NOctetString& contents) {
-        NOctetString out{identifier};
-        NOctetString length;
-        encodeAsn1Length(static_cast<std::uint32_t>(contents.size()), false, length);
-        out.insert(out.end(), length.begin(), length.end());
-        out.insert(out.end(), contents.begin(), contents.end());
-        return out;
-    };
     NOctetString algorithm = digest->oid();
     const NOctetString parameters = digest->parameters();
     algorithm.insert(algorithm.end(), parameters.begin(), parameters.end());
-    NOctetString body = element(0x30, algorithm);
-    const NOctetString octetString = element(0x04, digestValue);
+    NOctetString body = encodeAsn1Element(0x30, algorithm);
+    const NOctetString octetString = encodeAsn1Element(0x04, digestValue);
     body.insert(body.end(), octetString.begin(), octetString.end());
-    digestInfo = element(0x30, body);
+    digestInfo = encodeAsn1Element(0x30, body);
     return NCipherDef::statusOk;
 }
 

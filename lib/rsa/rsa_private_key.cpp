@@ -137,7 +137,7 @@ typename NRsaPrivateKey<bits>::number_type NRsaPrivateKey<bits>::exportedPrivate
 template <std::uint32_t bits>
 NOctetString NRsaPrivateKey<bits>::doExportKey() const {
     const bool otherPrimes = triplets.size() >= 3;
-    NOctetString body = rsa_der::element(0x02, NOctetString{static_cast<std::uint8_t>(otherPrimes ? 1 : 0)});
+    NOctetString body = encodeAsn1Element(0x02, NOctetString{static_cast<std::uint8_t>(otherPrimes ? 1 : 0)});
     rsa_der::append(body, rsa_der::integer(n));
     rsa_der::append(body, rsa_der::integer(e));
     rsa_der::append(body, rsa_der::integer(exportedPrivateExponent()));
