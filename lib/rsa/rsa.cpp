@@ -299,10 +299,10 @@ std::uint32_t messageBits(std::uint32_t keyBits, NRsaDef::rsa_format_type format
     }
 }
 
-NCipherDef::status_type beginRunningDigest(std::unique_ptr<NDigest>& runningDigest, digest_algorithm_type hash) {
-    runningDigest.reset();
-    runningDigest = createDigest(hash);
-    return runningDigest->begin() ? NCipherDef::statusOk : NCipherDef::statusNotReady;
+NCipherDef::status_type running_digest_type::begin(digest_algorithm_type hash) {
+    digest_.reset();
+    digest_ = createDigest(hash);
+    return digest_->begin() ? NCipherDef::statusOk : NCipherDef::statusNotReady;
 }
 
 }  // namespace rsa_detail

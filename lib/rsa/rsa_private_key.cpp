@@ -31,13 +31,13 @@ template <std::uint32_t bits>
 NRsaPrivateKey<bits>::NRsaPrivateKey(const NRsaPrivateKey& other)
     : cipher_type(other),
       NRsa<bits>(other),
+      runningDigest(other.runningDigest),
       keyBitLength(other.keyBitLength),
       n(other.n),
       e(other.e),
       d(other.d),
       triplets(other.triplets) {
     setSupportedOperations(supportedMask);
-    if (other.runningDigest) runningDigest = cloneDigest(*other.runningDigest);
 }
 
 template <std::uint32_t bits>
@@ -230,7 +230,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& en
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doBeginSign(rsa_mode_type, rsa_format_type, rsa_param_type param,
                                                           const NOctetString&) {
-    return rsa_detail::beginRunningDigest(runningDigest, param.hash());
+    return runningDigest.begin(param.hash());
 }
 
 template <std::uint32_t bits>
@@ -289,19 +289,19 @@ NCipherDef::status_type NRsaPrivateKey<bits>::signDigest(const NOctetString& dig
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doSign(const NOctetString& message, NOctetString& signature) {
     NOctetString h;
-    if (!runningDigest || !runningDigest->begin() || !runningDigest->digest(message, h)) return statusNotReady;
+    if (!runningDigest.digest(message, h)) return statusNotReady;
     return signDigest(h, signature);
 }
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doSignUpdate(const NOctetString& part) {
-    return runningDigest && runningDigest->update(part) ? statusOk : statusNotReady;
+    return runningDigest.update(part) ? statusOk : statusNotReady;
 }
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doSignFinal(NOctetString& signature) {
     NOctetString h;
-    if (!runningDigest || !runningDigest->final(h)) return statusNotReady;
+    if (!runningDigest.final(h)) return statusNotReady;
     return signDigest(h, signature);
 }
 

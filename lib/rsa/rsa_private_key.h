@@ -155,7 +155,7 @@ private:
     // The private exponent that the export writes.
     number_type exportedPrivateExponent() const;
 
-    std::unique_ptr<NDigest> runningDigest;  // of the signature begun last; null before
+    rsa_detail::running_digest_type runningDigest;  // of the signature begun last
     std::uint32_t keyBitLength = 0;          // of n, or of the product of the primes; 0 without a key
     number_type n;
     number_type e;

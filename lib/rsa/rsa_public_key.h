@@ -132,7 +132,7 @@ private:
     // s from the signature octets, then m = s^e mod n, in place.
     status_type recoverRepresentative(const NOctetString& signature, number_type& representative) const;
 
-    std::unique_ptr<NDigest> runningDigest;  // of the verification begun last; null before
+    rsa_detail::running_digest_type runningDigest;  // of the verification begun last
     std::uint32_t keyBitLength = 0;          // of n; 0 without a key
     number_type n;
     number_type e;
