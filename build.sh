@@ -12,9 +12,12 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 # nlohmann-json reads the test vector files.
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev nlohmann-json3-dev"
+# The desktop program: Qt 6 Widgets (whose CMake files need the GL headers), the fonts that
+# stand in for the Windows ones, and an X server with tools for running it headless.
+gui="qt6-base-dev libgl-dev xvfb xauth xdotool xclip fonts-ipafont-gothic fonts-liberation fonts-dejavu-core"
 case "$mode" in
-  run|bench) packages="$packages libbenchmark-dev" ;;
-  test|sanitize) ;;
+  run|bench) packages="$packages libbenchmark-dev $gui" ;;
+  test|sanitize) packages="$packages $gui" ;;
   fuzz) packages="$packages clang-14 libclang-rt-14-dev" ;;
   *) echo "usage: $0 run|test|sanitize|bench|fuzz [seconds]" >&2; exit 2 ;;
 esac
@@ -51,7 +54,9 @@ case "$mode" in
     ;;
   sanitize)
     configure build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTARO_SANITIZE=ON
+    # Leaks of system libraries (fontconfig and the like) are suppressed, each by name.
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp" \
       ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
     ;;
   bench)
@@ -60,7 +65,7 @@ case "$mode" in
     ;;
   fuzz)
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-      -DVANTARO_FUZZ=ON -DVANTARO_BUILD_TESTS=OFF
+      -DVANTARO_FUZZ=ON -DVANTARO_BUILD_TESTS=OFF -DVANTARO_BUILD_GUI=OFF
     fuzz/run.sh build/fuzz/fuzz "${2:-30}"
     ;;
 esac

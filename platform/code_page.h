@@ -9,12 +9,15 @@
 namespace platform {
 
 constexpr unsigned CP_ACP = 0;       // the ANSI code page: CP932 (Shift_JIS) here
+constexpr unsigned CP_OEMCP = 1;     // the OEM code page: the same CP932
+constexpr unsigned CP_SHIFT_JIS = 932;
 constexpr unsigned CP_UTF8 = 65001;
 
 // Multibyte text to UTF-16; an invalid sequence becomes U+FFFD. An unknown code page gives
 // the empty string.
 std::u16string multiByteToWide(unsigned codePage, const std::uint8_t* data, std::size_t count);
-// UTF-16 to multibyte; a character the code page cannot hold becomes '?'.
+// UTF-16 to multibyte; a character the code page cannot hold becomes '?' (in UTF-8, which holds
+// every character, a lone surrogate becomes U+FFFD).
 std::string wideToMultiByte(unsigned codePage, std::u16string_view text);
 
 }  // namespace platform

@@ -5,9 +5,9 @@
 namespace quorvel {
 
 bool NBlockCipherKeyGenerator::generate(NBlockCipher& cipher, std::int32_t count) {
+    tries_.store(0, std::memory_order_relaxed);  // a refused count shows no count of the run before
     const std::size_t length = cipher.keyBitsFor(count) / 8;
     if (length == 0) return false;
-    tries_.store(0, std::memory_order_relaxed);
     NOctetString candidate(length);
     do {
         for (std::uint8_t& octet : candidate) {

@@ -23,7 +23,8 @@ public:
 
     // Draws candidates of count keys of the cipher's algorithm (parity bits of DES included
     // and not adjusted) until one is acceptable, and sets it as the cipher's keys. False,
-    // leaving the cipher untouched, when stopped or for a count outside 1 to 3.
+    // leaving the cipher untouched, when stopped or for a count outside 1 to 3. The tries
+    // start again from 0 in every call, a refused one included.
     bool generate(NBlockCipher& cipher, std::int32_t count);
 
     // The candidates completely drawn by the current or last generate.

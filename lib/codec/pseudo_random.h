@@ -145,9 +145,13 @@ T lowMask(std::uint32_t k) {
     if constexpr (std::is_integral_v<T>) {
         return k >= sizeof(T) * 8 ? static_cast<T>(~T{0}) : static_cast<T>((T{1} << k) - 1);
     } else {
-        T mask(1);
-        mask <<= static_cast<std::int32_t>(k);
+        // 2^(k-1) - 1 + 2^(k-1): 2^k itself does not fit when k is the full width of T.
+        if (k == 0) return T();
+        T half(1);
+        half <<= static_cast<std::int32_t>(k - 1);
+        T mask(half);
         --mask;
+        mask += half;
         return mask;
     }
 }

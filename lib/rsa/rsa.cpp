@@ -52,6 +52,9 @@ bool digestOf(NDigest& digest, const NOctetString& data, NOctetString& out) {
     return digest.begin() && digest.digest(data, out);
 }
 
+// 1 when the octet is 00, else 0, without a branch on its value.
+std::uint32_t octetIsZero(std::uint8_t octet) { return (std::uint32_t{octet} - 1) >> 31; }
+
 // Octets of `from` starting at `offset`, `count` of them. REQUIRES: offset + count <= size.
 NOctetString slice(const NOctetString& from, std::size_t offset, std::size_t count) {
     const auto start = from.begin() + static_cast<std::ptrdiff_t>(offset);
@@ -157,7 +160,6 @@ NCipherDef::status_type NRsa<bits>::decodeEmeOaep(digest_algorithm_type hash, di
     const HashOf digest(hash);
     const std::uint32_t hLen = digest.length;
     if (encoded.size() != k || k < 2 * std::uint64_t{hLen} + 2) return NCipherDef::statusBadLength;
-    if (encoded[0] != 0x00) return NCipherDef::statusBadEncoding;
     const std::size_t dbLen = encoded.size() - hLen - 1;
 
     NOctetString seed = slice(encoded, 1, hLen);
@@ -167,13 +169,27 @@ NCipherDef::status_type NRsa<bits>::decodeEmeOaep(digest_algorithm_type hash, di
     xorOctets(seed.data(), mask.data(), mask.size());
     if (!mgf1(mgfHash, seed, mask, static_cast<std::uint32_t>(dbLen))) return NCipherDef::statusNotReady;
     xorOctets(block.data(), mask.data(), mask.size());
-
-    const auto one = std::find(block.begin() + hLen, block.end(), 0x01);
-    if (one == block.end()) return NCipherDef::statusBadEncoding;
     NOctetString labelHash;
     if (!digestOf(*digest.digest, label, labelHash)) return NCipherDef::statusNotReady;
-    if (!std::equal(labelHash.begin(), labelHash.end(), block.begin())) return NCipherDef::statusBadEncoding;
-    message.assign(one + 1, block.end());
+
+    // EM = 00 || maskedSeed || maskedDB with DB = lHash || 00 .. 00 || 01 || M. Every octet is
+    // looked at whatever the earlier ones held, and every fault folds into one flag: a wrong
+    // first octet, label hash, padding octet or a missing 01 all give the same answer by the
+    // same path, so none of them can be told from the others.
+    std::uint32_t bad = encoded[0];
+    for (std::uint32_t i = 0; i < hLen; ++i) bad |= block[i] ^ labelHash[i];
+    std::size_t separator = 0;
+    std::uint32_t before = 1;  // 1 while the 01 is still to come
+    for (std::size_t i = hLen; i < dbLen; ++i) {
+        const std::uint32_t isOne = octetIsZero(block[i] ^ 0x01);
+        const std::uint32_t here = before & isOne;
+        separator |= i & (std::size_t{0} - here);
+        bad |= before & ~isOne & (1u - octetIsZero(block[i]));  // PS octets other than 00
+        before &= ~isOne & 1u;
+    }
+    bad |= before;
+    if (bad != 0) return NCipherDef::statusBadEncoding;
+    message.assign(block.begin() + static_cast<std::ptrdiff_t>(separator) + 1, block.end());
     return NCipherDef::statusOk;
 }
 

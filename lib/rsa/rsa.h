@@ -109,10 +109,10 @@ public:
     NCipherDef::status_type encodeEmeOaep(digest_algorithm_type hash, digest_algorithm_type mgfHash,
                                           const NOctetString& label, const NOctetString& message,
                                           NOctetString& encoded, std::uint32_t keyBits);
-    // statusBadLength when the block is not k octets or k < 2 hLen + 2; statusBadEncoding for a
-    // first octet other than 00, no 01 after the label hash, or another label hash (octets
-    // other than 01 between the label hash and the 01 are accepted); statusNotReady when a
-    // digest fails.
+    // statusBadLength when the block is not k octets or k < 2 hLen + 2; statusNotReady when a
+    // digest fails; statusBadEncoding, by one path for every cause, for a first octet other
+    // than 00, another label hash, an octet other than 00 between the label hash and the 01,
+    // or no 01 at all.
     static NCipherDef::status_type decodeEmeOaep(digest_algorithm_type hash, digest_algorithm_type mgfHash,
                                                  const NOctetString& label, const NOctetString& encoded,
                                                  NOctetString& message, std::uint32_t keyBits);

@@ -20,6 +20,17 @@ auto productOfPrimes(const std::vector<Triplet>& triplets) {
     return product;
 }
 
+// Whether x lies below the key's modulus: n, or for a CRT key stored without it (n zero) the
+// product of its primes. Without either, or with a product beyond the numbers, nothing bounds x
+// here and the private operation refuses the key itself.
+template <class Number, class Triplet>
+bool belowModulus(const Number& x, const Number& n, const std::vector<Triplet>& triplets) {
+    if (n.sign() == NLongNum::signPositive) return x < n;
+    if (triplets.size() < 2) return true;
+    const Number product = productOfPrimes(triplets);
+    return product.status() != NLongNum::statusExact || x < product;
+}
+
 }  // namespace
 
 template <std::uint32_t bits>
@@ -36,7 +47,8 @@ NRsaPrivateKey<bits>::NRsaPrivateKey(const NRsaPrivateKey& other)
       n(other.n),
       e(other.e),
       d(other.d),
-      triplets(other.triplets) {
+      triplets(other.triplets),
+      importedPrivateExponent(other.importedPrivateExponent) {
     setSupportedOperations(supportedMask);
 }
 
@@ -55,6 +67,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::setKey(const number_type& modulus,
     e = newE;
     d = newD;
     triplets.clear();
+    importedPrivateExponent.setZero();
     setKeyStruct(NRsaDef::keyModulusExponent);
     keyBitLength = n.bitLength();
     return statusOk;
@@ -67,6 +80,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::setCrtKey(const std::vector<prime_
     const number_type product = productOfPrimes(primes);
     e = publicExponent;
     d.setZero();
+    importedPrivateExponent.setZero();
     triplets = primes;
     n = e.sign() == NLongNum::signPositive ? product : number_type();
     keyBitLength = product.bitLength();
@@ -117,6 +131,7 @@ std::uint32_t NRsaPrivateKey<bits>::doBlockBits() const {
 
 template <std::uint32_t bits>
 typename NRsaPrivateKey<bits>::number_type NRsaPrivateKey<bits>::exportedPrivateExponent() const {
+    if (importedPrivateExponent.isNotZero()) return importedPrivateExponent;
     if (d.isNotZero() || e.sign() != NLongNum::signPositive || triplets.size() < 2) return d;
     // lambda = lcm(r[i] - 1) stays below the product of the primes; it is exact while that
     // product fits, and the primes must exceed 1 for the lcm to exist.
@@ -209,7 +224,8 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& en
         for (prime_triplet_type& triplet : further) read.push_back(std::move(triplet));
         n = field[modulus];
         e = field[publicExponent];
-        d.setZero();  // the private exponent read is not kept: a CRT key uses its triplets
+        d.setZero();  // a CRT key uses its triplets; the exponent read only goes back out
+        importedPrivateExponent = field[privateExponent];
         triplets = std::move(read);
         setKeyStruct(NRsaDef::keyCrt);
         keyBitLength = productOfPrimes(triplets).bitLength();
@@ -220,6 +236,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& en
         e = field[publicExponent];
         d = field[privateExponent];
         triplets.clear();
+        importedPrivateExponent.setZero();
         setKeyStruct(NRsaDef::keyModulusExponent);
         keyBitLength = n.bitLength();
         return statusOk;
@@ -235,8 +252,10 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doBeginSign(rsa_mode_type, rsa_for
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doDecrypt(const NOctetString& input, NOctetString& output) {
+    // RSADP takes no ciphertext at or above the modulus (RFC 8017, 5.1.2): read as its residue,
+    // c + n would decrypt like c. Octets beyond the numbers' capacity are above it as well.
     number_type c;
-    if (!rsa_detail::octetsToNumber(input, c)) return statusBadLength;
+    if (!rsa_detail::octetsToNumber(input, c) || !belowModulus(c, n, triplets)) return statusBadEncoding;
     if (!privateOperation(c, c)) return statusNotReady;
     const std::uint32_t keyBits = this->keyBits();
     NOctetString block = c.toOctets((keyBits + 7) / 8, true);

@@ -48,12 +48,13 @@ public:
     std::unique_ptr<cipher_type> clone() const override;
 
     // Stores n, d and e untested (the primitive refuses what it cannot use), removes the
-    // triplets and answers statusOk.
+    // triplets (and a private exponent kept from an import) and answers statusOk.
     status_type setKey(const number_type& modulus, const number_type& privateExponent,
                        const number_type& publicExponent);
     // statusBadEncoding, the key unchanged, for fewer than two triplets. Otherwise stores e and
-    // a copy of the triplets in their order, sets d to 0 and n to the product of the primes
-    // (0 when e is not positive), and answers statusOk. Nothing checks the triplets.
+    // a copy of the triplets in their order, sets d to 0 (dropping a private exponent kept
+    // from an import) and n to the product of the primes (0 when e is not positive), and
+    // answers statusOk. Nothing checks the triplets.
     status_type setCrtKey(const std::vector<prime_triplet_type>& primes, const number_type& publicExponent);
 
     const number_type& modulus() const noexcept { return n; }
@@ -73,8 +74,10 @@ public:
     operation_type doCapabilitiesFor(rsa_mode_type) const override { return opEncrypt; }
     std::uint32_t doBlockBits() const override;
     // The DER RSAPrivateKey of the key as it is held, whether or not a key is set. A CRT key
-    // holds no private exponent; when e is positive its export carries
-    // d = e^-1 mod lcm(r[i] - 1), so that other software accepts the file.
+    // holds no private exponent: one imported with its primes from a file exports the
+    // (non-zero) private exponent of that file, so that opening and saving a key keeps its
+    // octets; any other, when e is positive, exports d = e^-1 mod lcm(r[i] - 1), so that other
+    // software accepts the file.
     NOctetString doExportKey() const override;
     // The key's bit length in every mode; 0 without a key.
     std::uint32_t doKeyBits() const override { return keyBitLength; }
@@ -84,7 +87,8 @@ protected:
     // Reads a DER RSAPrivateKey from the start of the octets (anything after it is ignored).
     // With prime1, prime2, exponent1, exponent2 and coefficient all positive the key becomes a
     // CRT key (n and e as read, d 0, the triplets (q, dQ, 0), (p, dP, qInv) and one per
-    // OtherPrimeInfo); otherwise, with n and d positive, a plain key; otherwise
+    // OtherPrimeInfo; the private exponent read is kept aside for the export only);
+    // otherwise, with n and d positive, a plain key; otherwise
     // statusBadEncoding. A missing or misnamed element gives statusBadEncoding; a value too
     // large for number_type, or more than maxPrimeCount primes, statusBadLength. The key is
     // changed only on statusOk. The size is not compared with `bits`.
@@ -99,9 +103,10 @@ protected:
     status_type doBeginDecrypt(rsa_mode_type, rsa_format_type, rsa_param_type, const NOctetString&) override {
         return statusOk;
     }
-    // The private operation on the ciphertext as a number (a value at or above n counts as its
-    // residue; statusBadLength when it exceeds the numbers' capacity), its k octets decoded by
-    // the stored format: 0 raw, 1 EME-PKCS1-v1_5, 2 EME-OAEP, any other statusBadMode.
+    // The private operation on the ciphertext as a number (leading zero octets change nothing;
+    // statusBadEncoding, before the key is used, for a number at or above n, or the product of
+    // the primes for a CRT key stored without n), its k octets decoded by the stored format:
+    // 0 raw, 1 EME-PKCS1-v1_5, 2 EME-OAEP, any other statusBadMode.
     // statusNotReady when the primitive or a digest refuses; the decoder's status otherwise.
     status_type doDecrypt(const NOctetString& input, NOctetString& output) override;
     status_type doDecryptUpdate(const NOctetString&, NOctetString&) override { return statusNotReady; }
@@ -161,6 +166,9 @@ private:
     number_type e;
     number_type d;
     std::vector<prime_triplet_type> triplets;  // empty unless set in CRT form
+    // The private exponent of the file a CRT key was imported from, written back by the
+    // export; 0 when the key was set in any other way.
+    number_type importedPrivateExponent;
 };
 
 extern template class NRsaPrivateKey<16384>;

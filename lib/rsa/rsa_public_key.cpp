@@ -118,14 +118,28 @@ NCipherDef::status_type NRsaPublicKey<bits>::doEncrypt(const NOctetString& input
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::recoverRepresentative(const NOctetString& signature,
-                                                                   number_type& representative) const {
-    if (!rsa_detail::octetsToNumber(signature, representative)) return statusBadLength;
-    return publicOperation(representative, representative) ? statusOk : statusNotReady;
+                                                                   number_type& representative,
+                                                                   bool& belowModulus) const {
+    number_type s;  // stays 0 for octets beyond the numbers' capacity
+    // A signature is k octets (RFC 8017, 8.1.2 and 8.2.2): one that is longer is refused even
+    // when its extra octets are zero; a shorter one is read as the number it spells.
+    const std::size_t k = (this->keyBits() + 7) / 8;
+    belowModulus = signature.size() <= k && rsa_detail::octetsToNumber(signature, s) && s < n;
+    return publicOperation(s, representative) ? statusOk : statusNotReady;
 }
 
 template <std::uint32_t bits>
-NCipherDef::status_type NRsaPublicKey<bits>::verifyDigest(const number_type& representative,
+NCipherDef::status_type NRsaPublicKey<bits>::verifyDigest(const number_type& representative, bool belowModulus,
                                                           const NOctetString& digestValue) const {
+    const status_type status = compareWithDigest(representative, digestValue);
+    // RSAVP1 takes no signature at or above n (RFC 8017, 5.2.2): read as its residue, s + n
+    // would verify like s, and one valid signature would give endless others.
+    return status == statusOk && !belowModulus ? statusMismatch : status;
+}
+
+template <std::uint32_t bits>
+NCipherDef::status_type NRsaPublicKey<bits>::compareWithDigest(const number_type& representative,
+                                                               const NOctetString& digestValue) const {
     const std::uint32_t keyBits = this->keyBits();
     switch (format()) {
         case NRsaDef::formatNone: {
@@ -154,11 +168,12 @@ NCipherDef::status_type NRsaPublicKey<bits>::verifyDigest(const number_type& rep
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::doVerify(const NOctetString& signature, const NOctetString& message) {
     number_type m;
-    const status_type status = recoverRepresentative(signature, m);
+    bool belowModulus = false;
+    const status_type status = recoverRepresentative(signature, m, belowModulus);
     if (status != statusOk) return status;
     NOctetString h;
     if (!runningDigest.digest(message, h)) return statusNotReady;
-    return verifyDigest(m, h);
+    return verifyDigest(m, belowModulus, h);
 }
 
 template <std::uint32_t bits>
@@ -169,11 +184,12 @@ NCipherDef::status_type NRsaPublicKey<bits>::doVerifyUpdate(const NOctetString& 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::doVerifyFinal(const NOctetString& signature) {
     number_type m;
-    const status_type status = recoverRepresentative(signature, m);
+    bool belowModulus = false;
+    const status_type status = recoverRepresentative(signature, m, belowModulus);
     if (status != statusOk) return status;
     NOctetString h;
     if (!runningDigest.final(h)) return statusNotReady;
-    return verifyDigest(m, h);
+    return verifyDigest(m, belowModulus, h);
 }
 
 template class NRsaPublicKey<16384>;

@@ -102,8 +102,8 @@ protected:
     status_type doBeginVerify(rsa_mode_type mode, rsa_format_type format, rsa_param_type param,
                               const NOctetString& iv) override;
     // statusOk for a valid signature of the message, statusMismatch for an invalid one. The
-    // signature counts as a number (leading zero octets change nothing, a value at or above n
-    // counts as its residue); statusBadLength when that number exceeds the numbers' capacity.
+    // signature counts as a number (leading zero octets change nothing); a number at or above
+    // n, however long, is never valid: it answers statusMismatch where it would have matched.
     // Then by the stored format: 0 compares m with the digest as numbers, 1 compares m as k
     // octets with the EMSA-PKCS1-v1_5 block (statusBadLength when the key is too short for
     // it), 2 runs the EMSA-PSS verification on m as (keyBits + 6) / 8 octets with emBits =
@@ -127,10 +127,16 @@ private:
     // n and e become the key: statusOk.
     status_type storeKey(const number_type& modulus, const number_type& exponent);
     // The last step of both verifications: the message representative m = s^e mod n against
-    // the digest H by the stored format.
-    status_type verifyDigest(const number_type& representative, const NOctetString& digestValue) const;
-    // s from the signature octets, then m = s^e mod n, in place.
-    status_type recoverRepresentative(const NOctetString& signature, number_type& representative) const;
+    // the digest H by the stored format; a match from an s at or above n is a mismatch.
+    status_type verifyDigest(const number_type& representative, bool belowModulus,
+                             const NOctetString& digestValue) const;
+    // m against H by the stored format alone.
+    status_type compareWithDigest(const number_type& representative, const NOctetString& digestValue) const;
+    // s from the signature octets, then m = s^e mod n; belowModulus tells whether the signature
+    // is at most k octets and s < n (octets beyond the numbers' capacity are not, and leave m
+    // that of 0).
+    status_type recoverRepresentative(const NOctetString& signature, number_type& representative,
+                                      bool& belowModulus) const;
 
     rsa_detail::running_digest_type runningDigest;  // of the verification begun last
     std::uint32_t keyBitLength = 0;          // of n; 0 without a key

@@ -14,6 +14,10 @@ namespace {
 std::atomic<std::size_t> allocations{0};
 }  // namespace
 
+// The replacements pair malloc with free; GCC cannot see that once they are inlined into
+// each other and warns about a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size != 0 ? size : 1)) return p;
@@ -21,6 +25,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace quorvel {
 namespace {

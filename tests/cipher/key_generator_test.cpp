@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "cipher/block_cipher_key_generator.h"
 #include "cipher/block_ciphers.h"
 #include "cipher_test_support.h"
+#include "wait_until.h"
 
 namespace quorvel {
 namespace {
@@ -68,8 +68,11 @@ TEST(KeyGenerator, RefusedCountsAndAStopLeaveTheCipherAlone) {
     NBlockCipherKeyGenerator generator(&stop);
     for (std::int32_t count : {0, 4, -1}) {
         NDes des;
+        ASSERT_TRUE(generator.generate(des, 1));
+        ASSERT_GE(generator.tries(), 1u);
         ASSERT_EQ(des.setKeyBytes(prior), NCipherDef::statusOk);
         EXPECT_FALSE(generator.generate(des, count)) << count;
+        EXPECT_EQ(generator.tries(), 0u) << count << ": the count of the run before is not shown";
         EXPECT_EQ(des.keyBytes(), prior);
         EXPECT_EQ(des.keyStruct(), 2);
     }
@@ -97,11 +100,10 @@ TEST(KeyGenerator, StopFromAnotherThread) {
         }
     });
     std::uint32_t seen = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((finishedRuns.load(std::memory_order_relaxed) < 3 || seen == 0) && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(testing::waitUntil([&] {
         seen = std::max(seen, generator.tries());
-        std::this_thread::yield();
-    }
+        return finishedRuns.load(std::memory_order_relaxed) >= 3 && seen != 0;
+    })) << "the worker finished " << finishedRuns.load() << " runs";
     stop = true;
     worker.join();
     EXPECT_GE(finishedRuns.load(), 3);

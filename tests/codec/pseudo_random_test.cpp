@@ -4,6 +4,8 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <memory>
+#include <string>
 
 #include "codec/pseudo_random.h"
 
@@ -142,6 +144,51 @@ TEST(RandomRange, BigIntegersStayInRange) {
     same.setState(1);
     EXPECT_EQ(randomBits<Int>(g, 80).toOctets(10, true), same.generate(80, true));
     EXPECT_EQ(randomBits<std::uint32_t>(g, 0), 0u);
+}
+
+// The bits of the octets, most significant first, the last `k` of them.
+std::string lastBits(const NOctetString& octets, std::size_t k) {
+    std::string bits;
+    for (std::uint8_t octet : octets) {
+        for (int i = 7; i >= 0; --i) bits.push_back((octet >> i & 1) != 0 ? '1' : '0');
+    }
+    return bits.substr(bits.size() - k);
+}
+
+TEST(RandomRange, FoldsAtTheFullWidthOfTheNumbers) {
+    // Over [0, 2^(k-1) + 1) a k-bit draw above the span has its top bit set: it is rotated
+    // left within its k bits until the top bit is clear, or halved when all bits are set. Each
+    // draw is read again from a copy of the register and folded here as a string of bits; k is
+    // the numbers' full width, where 2^k itself does not fit, and one bit less.
+    using Int = NLongInt<32768>;
+    for (std::uint32_t k : {32768u, 32767u}) {
+        SCOPED_TRACE(k);
+        Int hi(1);
+        hi <<= static_cast<std::int32_t>(k - 1);
+        ++hi;
+        const std::string span = "1" + std::string(k - 1, '0');
+        Generator g;
+        g.setState(0x2545F4914F6CDD1D);
+        int folded = 0;
+        for (int i = 0; i < 20; ++i) {
+            const std::unique_ptr<NPseudoRandomAlg<std::uint64_t>> copy = g.clone();
+            const Int v = randomInRange<Int>(g, Int(0), hi);
+            ASSERT_NE(v.sign(), NLongNum::signNegative) << i;
+            ASSERT_TRUE(v < hi) << i;
+
+            std::string expected = lastBits(copy->generate(k, true), k);
+            if (expected[0] == '1' && expected != span) {
+                ++folded;
+                if (expected.find('0') == std::string::npos) {
+                    expected = "0" + expected.substr(0, k - 1);
+                } else {
+                    while (expected[0] == '1') expected = expected.substr(1) + expected[0];
+                }
+            }
+            ASSERT_EQ(lastBits(v.toOctets(k / 8 + 1, true), k), expected) << i;
+        }
+        EXPECT_GE(folded, 5) << "the draws exercise the fold";
+    }
 }
 
 TEST(RandomBits, EveryBitPositionMoves) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bigint/gmp_oracle.h"
 #include "prime/prime_generator.h"
 #include "prime_test_support.h"
+#include "wait_until.h"
 
 namespace quorvel {
 namespace {
@@ -227,19 +229,20 @@ TEST(PrimeSearch, TerminateReachesTheTesterAndItsTests) {
 }
 
 // Runs `body` on a search in another thread, waits until it has formed `minimumTries`
-// candidates, raises the stop and returns the answer with the count seen right after the stop.
+// candidates (or has ended), raises the stop and returns the answer with the count seen right
+// after the stop.
 template <class Body>
 std::pair<Int, std::uint32_t> stopFromAnotherThread(Search& search, std::atomic<bool>& stop, std::uint32_t minimumTries,
                                                     Body body, std::uint32_t& countAfterStop) {
     auto answer = std::async(std::launch::async, [&] { return body(search); });
     std::uint32_t seen = 0;
-    while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    const bool reached = testing::waitUntil([&] {
         const std::uint32_t now = search.tries();
         EXPECT_GE(now, seen) << "the count only grows during a search";
         seen = now;
-        if (now >= minimumTries) break;
-        std::this_thread::yield();
-    }
+        return now >= minimumTries || answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    EXPECT_TRUE(reached) << "the search neither formed " << minimumTries << " candidates nor ended";
     stop = true;
     countAfterStop = search.tries();
     return {answer.get(), countAfterStop};
@@ -257,9 +260,11 @@ TEST(PrimeSearch, StopFromAnotherThreadEndsARangeWithoutPrimes) {
 }
 
 TEST(PrimeSearch, StopFromAnotherThreadEndsA2048BitSearchWithinOneCandidate) {
-    // A search that found its prime before the stop came is run again; two such runs in a row
-    // are unlikely, as a 2048-bit search forms several hundred candidates on average.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // A search that found its prime before the stop came is run again, until one is caught;
+    // few are needed, as a 2048-bit search forms several hundred candidates on average.
+    const auto start = std::chrono::steady_clock::now();
+    int attempts = 0;
+    for (; testing::withinWaitLimit(start); ++attempts) {
         std::atomic<bool> stop{false};
         Search search(&stop);
         std::uint32_t countAfterStop = 0;
@@ -272,7 +277,7 @@ TEST(PrimeSearch, StopFromAnotherThreadEndsA2048BitSearchWithinOneCandidate) {
         EXPECT_LE(search.tries(), countAfterStop + 1) << "the stop is seen before the next candidate's test";
         return;
     }
-    FAIL() << "every search ended before the stop";
+    FAIL() << "all " << attempts << " searches ended before the stop";
 }
 
 }  // namespace

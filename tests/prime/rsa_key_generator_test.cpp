@@ -17,6 +17,7 @@
 #include "prime/rsa_key_generator.h"
 #include "prime_test_support.h"
 #include "rsa/rsa_test_support.h"
+#include "wait_until.h"
 
 namespace quorvel::testing {
 namespace {
@@ -419,19 +420,25 @@ TEST(RsaKeyGenerator, ManyThreePrimeKeysOfAwkwardSizes) {
 
 // ---- Stops from another thread
 
+// Whether an answer of another thread is there, without waiting for it.
+bool isReady(const std::future<bool>& answer) {
+    return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 TEST(RsaKeyGenerator, StopFromAnotherThreadEndsA2048BitRunWithinOneCandidate) {
-    // A run that finished before the stop came is run again; the wait is for a few dozen
-    // candidates of a run that forms several hundred.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // A run that finished before the stop came is run again, until one is caught; the wait is
+    // for a few dozen candidates of a run that forms several hundred.
+    const auto start = std::chrono::steady_clock::now();
+    int attempts = 0;
+    for (; withinWaitLimit(start); ++attempts) {
         std::atomic<bool> stop{false};
         Generator generator(&stop);
         PrivateKey priv;
         PublicKey pub;
         auto answer = std::async(std::launch::async,
-                                 [&] { return generator.generate(priv, pub, 2048, attempt % 2 == 0 ? 0 : 2, Number(0)); });
-        while (generator.tries() < 40 && answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            std::this_thread::yield();
-        }
+                                 [&] { return generator.generate(priv, pub, 2048, attempts % 2 == 0 ? 0 : 2, Number(0)); });
+        EXPECT_TRUE(waitUntil([&] { return generator.tries() >= 40 || isReady(answer); }))
+            << "the run neither formed 40 candidates nor ended";
         stop = true;
         const std::uint32_t seen = generator.tries();
         if (answer.get()) {
@@ -444,23 +451,30 @@ TEST(RsaKeyGenerator, StopFromAnotherThreadEndsA2048BitRunWithinOneCandidate) {
         EXPECT_LE(generator.tries(), seen + 1) << "the stop is seen before the next candidate's test";
         return;
     }
-    FAIL() << "every run ended before the stop";
+    FAIL() << "all " << attempts << " runs ended before the stop";
 }
 
 TEST(RsaKeyGenerator, RequestsOfTooManySmallPrimesRunUntilStopped) {
     // 2048 primes of 8 bits, or 30: there are only 23 primes of 8 bits, so no key can be made.
-    // The run goes on searching, without an exception, until the flag stops it.
+    // The run goes on searching, without an exception, until the flag stops it: it has formed
+    // thousands of candidates and is still running when the stop comes. (A count read while a
+    // search ends may hold that search twice, so the wait is for twice the figure checked after
+    // the stop.)
+    constexpr std::uint32_t candidates = 4096;
     for (const Request& r : {Request{16384, 2048, 0}, Request{240, 30, 0}}) {
+        SCOPED_TRACE(r.primeCount);
         std::atomic<bool> stop{false};
         Generator generator(&stop);
         PrivateKey priv;
         PublicKey pub;
         auto answer =
             std::async(std::launch::async, [&] { return generator.generate(priv, pub, r.bits, r.primeCount, Number(r.e)); });
-        EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        EXPECT_TRUE(waitUntil([&] { return generator.tries() > 2 * candidates || isReady(answer); }))
+            << "the run formed only " << generator.tries() << " candidates";
+        EXPECT_FALSE(isReady(answer)) << "the run ended by itself";
         stop = true;
         EXPECT_FALSE(answer.get());
-        EXPECT_GT(generator.tries(), 30u);
+        EXPECT_GT(generator.tries(), candidates);
         EXPECT_EQ(priv.keyStruct(), NRsaDef::keyNone);
     }
 }

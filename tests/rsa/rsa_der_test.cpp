@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "codec/asn1.h"
 #include "rsa_test_support.h"
 
@@ -271,6 +273,44 @@ TEST(RsaPrivateDer, ImportedNumbersLandInTheirPlaces) {
     EXPECT_TRUE(key.primes().empty());
 }
 
+TEST(RsaPrivateDer, AnImportedCrtKeyWritesBackTheExponentOfItsFile) {
+    // d = 7^-1 mod (p - 1)(q - 1) = 103 where the key computes 7^-1 mod lcm(p - 1, q - 1) = 43.
+    const std::string file = seq(kVersion + kN + kE + "020167" + kTinyCrtFields);
+    PrivateKey key;
+    ASSERT_EQ(key.importKey(hexOctets(file)), NCipherDef::statusOk);
+    EXPECT_EQ(key.keyStruct(), NRsaDef::keyCrt);
+    EXPECT_TRUE(key.privateExponent().isZero()) << "a CRT key shows no private exponent";
+    EXPECT_EQ(hexText(key.exportKey()), file);
+    EXPECT_EQ(hexText(key.clone()->exportKey()), file);
+
+    // Setting the key again, in either form or by another import, drops the exponent read.
+    struct Case {
+        const char* name;
+        std::function<void(PrivateKey&)> set;
+        std::string exported;
+    };
+    const Case cases[] = {
+        {"setCrtKey with the same primes", [](PrivateKey& k) { ASSERT_EQ(k.setCrtKey({{11, 3, 5}, {13, 7, 6}}, Number(7)), NCipherDef::statusOk); },
+         kTinyKey},
+        {"setKey", [](PrivateKey& k) { ASSERT_EQ(k.setKey(Number(143), Number(43), Number(7)), NCipherDef::statusOk); },
+         seq(kVersion + kN + kE + kD + "020100020100020100020100020100")},
+        {"a CRT import with d 0", [](PrivateKey& k) { ASSERT_EQ(k.importKey(hexOctets(seq(kVersion + kN + kE + "020100" + kTinyCrtFields))), NCipherDef::statusOk); },
+         kTinyKey},
+        {"a plain import", [](PrivateKey& k) { ASSERT_EQ(k.importKey(hexOctets(seq(kVersion + kN + kE + kD + "020100020100020100020100020100"))), NCipherDef::statusOk); },
+         seq(kVersion + kN + kE + kD + "020100020100020100020100020100")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(key.importKey(hexOctets(file)), NCipherDef::statusOk);
+        c.set(key);
+        EXPECT_EQ(hexText(key.exportKey()), c.exported);
+    }
+    // A failed import keeps the key, and with it the exponent read.
+    ASSERT_EQ(key.importKey(hexOctets(file)), NCipherDef::statusOk);
+    ASSERT_EQ(key.importKey(hexOctets("3000")), NCipherDef::statusBadEncoding);
+    EXPECT_EQ(hexText(key.exportKey()), file);
+}
+
 TEST(RsaPrivateDer, IntegersBeyondTheCapacityGiveBadLength) {
     const NOctetString tooLarge = longInteger(4096, 0x01);
     const NOctetString huge = longInteger(1 << 20, 0x01);
@@ -392,8 +432,8 @@ TEST_F(RsaDerDamage, RandomDamageNeverCrashesOrThrows) {
 // ---- Published keys
 
 // Imports (or, without DER, sets) a published private key, compares every number with the
-// published ones, and has OpenSSL read and check the export; where the export carries the
-// published private exponent it must equal the published DER octet for octet.
+// published ones, and has OpenSSL read and check the export; an imported key must export the
+// published DER octet for octet, its private exponent included.
 void checkPublishedPrivateKey(const Json& fields, const NOctetString& der, std::uint32_t keySize) {
     const std::vector<Triplet> triplets = jsonTriplets(fields);
     const Number n = jsonNumber(fields, "modulus");
@@ -418,7 +458,8 @@ void checkPublishedPrivateKey(const Json& fields, const NOctetString& der, std::
     EXPECT_EQ(keyNumber(openssl.get(), OSSL_PKEY_PARAM_RSA_N), n);
     EXPECT_EQ(keyNumber(openssl.get(), OSSL_PKEY_PARAM_RSA_E), e);
     expectSameTriplets(opensslTriplets(openssl.get(), static_cast<unsigned>(triplets.size())), triplets);
-    if (keyNumber(openssl.get(), OSSL_PKEY_PARAM_RSA_D) == d && !der.empty()) {
+    if (!der.empty()) {  // opening and saving the file keeps it
+        EXPECT_EQ(keyNumber(openssl.get(), OSSL_PKEY_PARAM_RSA_D), d);
         EXPECT_EQ(exported, der);
     }
 
@@ -512,6 +553,64 @@ TEST(RsaPublishedKeys, WycheproofKeys) {
 
 // ---- Keys made by OpenSSL, and our exports read by it
 
+struct BnCtxFree {
+    void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
+};
+
+// e^-1 mod lcm(r - 1) over the primes of the triplets, by OpenSSL's arithmetic.
+Number inverseModuloLcm(const Number& e, const std::vector<Triplet>& triplets) {
+    const std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+    Bn lambda(BN_new());
+    BN_one(lambda.get());
+    for (const Triplet& t : triplets) {
+        const Bn below = toBn(t.prime);
+        BN_sub_word(below.get(), 1);
+        const Bn g(BN_new());
+        BN_gcd(g.get(), lambda.get(), below.get(), ctx.get());
+        BN_mul(lambda.get(), lambda.get(), below.get(), ctx.get());
+        BN_div(lambda.get(), nullptr, lambda.get(), g.get(), ctx.get());
+    }
+    const Bn inverse(BN_mod_inverse(nullptr, toBn(e).get(), lambda.get(), ctx.get()));
+    EXPECT_TRUE(inverse) << "e has no inverse";
+    return inverse ? fromBn(inverse.get()) : Number();
+}
+
+TEST(RsaDerOpensslFiles, OpeningAndSavingAKeyKeepsItsFile) {
+    // Below 2048 bits and with more than two primes OpenSSL's generation takes
+    // d = e^-1 mod (p - 1)(q - 1)..., which is often larger than e^-1 mod lcm(p - 1, q - 1); a
+    // key where the two agree shows nothing and is drawn again.
+    for (const auto& [bits, primes] : {std::pair{1031u, 2u}, std::pair{2048u, 3u}}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(primes) + " primes");
+        Pkey original;
+        Number d;
+        Number lcmD;
+        std::vector<Triplet> triplets;
+        for (int attempt = 0; attempt < 40 && (!original || d == lcmD); ++attempt) {
+            original = generateKey(bits, primes);
+            ASSERT_TRUE(original);
+            triplets = opensslTriplets(original.get(), primes);
+            d = keyNumber(original.get(), OSSL_PKEY_PARAM_RSA_D);
+            lcmD = inverseModuloLcm(keyNumber(original.get(), OSSL_PKEY_PARAM_RSA_E), triplets);
+        }
+        ASSERT_NE(d, lcmD) << "OpenSSL made no key whose d differs from e^-1 mod lcm";
+
+        const NOctetString file = opensslDer(original.get(), true);
+        PrivateKey key;
+        ASSERT_EQ(key.importKey(file), NCipherDef::statusOk);
+        ASSERT_EQ(key.keyStruct(), NRsaDef::keyCrt);
+        EXPECT_TRUE(key.privateExponent().isZero());
+        EXPECT_EQ(key.exportKey(), file);
+        EXPECT_EQ(key.clone()->exportKey(), file);
+
+        // Set again from its own primes, the key has no d of its own: e^-1 mod lcm is written.
+        ASSERT_EQ(key.setCrtKey(triplets, key.publicExponent()), NCipherDef::statusOk);
+        const Pkey back = opensslRead(key.exportKey(), true);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(opensslAccepts(back.get()));
+        EXPECT_EQ(keyNumber(back.get(), OSSL_PKEY_PARAM_RSA_D), lcmD);
+    }
+}
+
 class RsaDerOpenssl : public ::testing::TestWithParam<std::pair<unsigned, unsigned>> {};
 
 TEST_P(RsaDerOpenssl, KeysTravelBothWays) {
@@ -529,25 +628,24 @@ TEST_P(RsaDerOpenssl, KeysTravelBothWays) {
     EXPECT_EQ(pub.modulus(), n);
     EXPECT_EQ(pub.exportKey(), publicDer);
 
-    // OpenSSL's file in, ours out, and OpenSSL reads ours as the same key pair. The CRT key
-    // holds no private exponent; the one written must make a key OpenSSL accepts.
+    // OpenSSL's file in, and the same file out.
     const NOctetString privateDer = opensslDer(original.get(), true);
     PrivateKey imported;
     ASSERT_EQ(imported.importKey(privateDer), NCipherDef::statusOk);
     EXPECT_EQ(imported.keyBits(), bits);
     expectSameTriplets(imported.primes(), triplets);
+    EXPECT_EQ(imported.exportKey(), privateDer);
+    EXPECT_TRUE(imported.privateExponent().isZero());  // the export does not change the key
+    // The same primes set through setCrtKey: the key holds no d, and its export carries
+    // e^-1 mod lcm(r - 1).
     PrivateKey set;
     ASSERT_EQ(set.setCrtKey(triplets, e), NCipherDef::statusOk);
-    EXPECT_EQ(set.exportKey(), imported.exportKey());
-    const Pkey back = opensslRead(imported.exportKey(), true);
+    const Pkey back = opensslRead(set.exportKey(), true);
     ASSERT_TRUE(back);
     EXPECT_TRUE(opensslAccepts(back.get()));
     expectSameTriplets(opensslTriplets(back.get(), primes), triplets);
     EXPECT_EQ(keyNumber(back.get(), OSSL_PKEY_PARAM_RSA_N), n);
-    if (keyNumber(back.get(), OSSL_PKEY_PARAM_RSA_D) == d) {
-        EXPECT_EQ(imported.exportKey(), privateDer);
-    }
-    EXPECT_TRUE(imported.privateExponent().isZero());  // the export does not change the key
+    EXPECT_EQ(keyNumber(back.get(), OSSL_PKEY_PARAM_RSA_D), inverseModuloLcm(e, triplets));
 
     // A CRT key set without e has neither n nor d to write, and OpenSSL will not take it.
     ASSERT_EQ(set.setCrtKey(triplets, Number(0)), NCipherDef::statusOk);

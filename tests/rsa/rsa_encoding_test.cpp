@@ -114,16 +114,6 @@ TEST(Mgf1, CountersAndLengthAgainstOpensslSha256) {
     EXPECT_TRUE(mask.empty());
 }
 
-// 00 || seed ⊕ MGF1(maskedDB) || DB ⊕ MGF1(seed): an OAEP block of any data block.
-NOctetString oaepBlock(digest_algorithm_type hash, NOctetString db, NOctetString seed) {
-    NOctetString mask;
-    EXPECT_TRUE(Rsa::mgf1(hash, seed, mask, static_cast<std::uint32_t>(db.size())));
-    for (std::size_t i = 0; i < db.size(); ++i) db[i] ^= mask[i];
-    EXPECT_TRUE(Rsa::mgf1(hash, db, mask, static_cast<std::uint32_t>(seed.size())));
-    for (std::size_t i = 0; i < seed.size(); ++i) seed[i] ^= mask[i];
-    return concat(concat({0x00}, seed), db);
-}
-
 TEST(EmeOaep, MessageLengthsAgainstTheKeyAndTheHash) {
     struct Case {
         digest_algorithm_type hash;
@@ -168,11 +158,17 @@ TEST(EmeOaep, Blocks) {
     const DecodeCase cases[] = {
         {"standard block", valid, ok, {0x4D}},
         {"01 as the last octet: empty message", oaepBlock(hashSha256, dataBlock({0x01}), seed), ok, {}},
-        {"octets other than 01 before the 01 are accepted",
-         oaepBlock(hashSha256, concat(labelHash, concat({0x05, 0x05, 0x01}, NOctetString(dbLength - 35, 0x4D))),
-                   seed),
-         ok,
-         NOctetString(dbLength - 35, 0x4D)},
+        {"padding octets 00 up to the first 01; the message may hold 01",
+         oaepBlock(hashSha256, dataBlock({0x01, 0x01, 0x4D}), seed), ok, {0x01, 0x4D}},
+        {"first padding octet 05",
+         oaepBlock(hashSha256,
+                   concat(labelHash, concat({0x05}, concat(NOctetString(dbLength - 35, 0x00), {0x01, 0x4D}))), seed),
+         badEncoding, {}},
+        {"padding octet 80 just before the 01", oaepBlock(hashSha256, dataBlock({0x80, 0x01, 0x4D}), seed), badEncoding,
+         {}},
+        {"every padding octet FF",
+         oaepBlock(hashSha256, concat(labelHash, concat(NOctetString(dbLength - 34, 0xFF), {0x01, 0x4D})), seed),
+         badEncoding, {}},
         {"no 01 after the label hash", oaepBlock(hashSha256, dataBlock({}), seed), badEncoding, {}},
         {"another label hash",
          oaepBlock(hashSha256, concat(digestOf(hashSha256, {1}), NOctetString(dbLength - 32, 0x01)), seed),

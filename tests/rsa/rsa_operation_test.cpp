@@ -14,6 +14,8 @@ namespace {
 
 using param_type = NRsaDef::rsa_param_type;
 constexpr auto ok = NCipherDef::statusOk;
+constexpr auto mismatch = NCipherDef::statusMismatch;
+constexpr auto badEncoding = NCipherDef::statusBadEncoding;
 
 // The streaming steps, which the cipher interface keeps protected.
 class StreamingPrivateKey : public PrivateKey {
@@ -270,11 +272,6 @@ TEST_F(RsaRaw, MessagesAreUnsignedNumbersAndResultsAreKOctets) {
     EXPECT_EQ(encryptWith(forms.pub, 0, {}, padded), ciphertext);
     for (PrivateKey* key : {&forms.plain, &forms.crt}) EXPECT_EQ(decryptWith(*key, 0, {}, ciphertext), padded);
 
-    // n + c decrypts like c.
-    const Number c = unsignedNumber(ciphertext);
-    Number above(forms.pub.modulus());
-    above += c;
-    EXPECT_EQ(decryptWith(forms.crt, 0, {}, numberOctets(above)), padded);
 }
 
 TEST_F(RsaRaw, SignaturesOfTheDigestItself) {
@@ -453,7 +450,7 @@ TEST(RsaStreaming, UpdatesAndFinalAgreeWithTheOneShotForms) {
 // ---- Untrusted numbers that do not fit
 
 // A valid signature, or ciphertext, behind octets that carry it beyond the numbers' capacity:
-// cut to the capacity it would be the valid one again, so it is refused outright.
+// cut to the capacity it would be the valid one again; it lies above n, so it is refused.
 TEST(RsaUntrustedInput, ValuesBeyondTheCapacityAreRefused) {
     KeyForms forms(exampleKey("oaep-vect example 10"));  // 2048 bits
     const std::uint32_t k = 256;
@@ -463,12 +460,12 @@ TEST(RsaUntrustedInput, ValuesBeyondTheCapacityAreRefused) {
         SCOPED_TRACE(format);
         const param_type param(hashSha256, hashSha256, 32u);
         const NOctetString signature = signWith(forms.crt, format, param, message);
-        EXPECT_EQ(verifyWith(forms.pub, format, param, concat(junk, signature), message), NCipherDef::statusBadLength);
-        // Zero octets in front keep the number, however many there are.
-        EXPECT_EQ(verifyWith(forms.pub, format, param, concat(NOctetString(5000, 0), signature), message), ok);
+        EXPECT_EQ(verifyWith(forms.pub, format, param, concat(junk, signature), message), mismatch);
+        // A signature is k octets: zeros in front make it longer, and it is refused.
+        EXPECT_EQ(verifyWith(forms.pub, format, param, concat(NOctetString(5000, 0), signature), message), mismatch);
     }
     const NOctetString ciphertext = encryptWith(forms.pub, 1, {}, message);
-    decryptWith(forms.crt, 1, {}, concat(junk, ciphertext), NCipherDef::statusBadLength);
+    decryptWith(forms.crt, 1, {}, concat(junk, ciphertext), badEncoding);
     EXPECT_EQ(decryptWith(forms.crt, 1, {}, ciphertext), message);
 }
 
@@ -497,6 +494,137 @@ TEST(RsaUntrustedInput, PssRepresentativeLongerThanTheBlockIsAMismatch) {
     EXPECT_EQ(verifyWith(forms.pub, 2, param, s.toOctets(129, true), message), ok);
     ASSERT_TRUE(forms.crt.privateOperation(m, s));
     EXPECT_EQ(verifyWith(forms.pub, 2, param, s.toOctets(129, true), message), NCipherDef::statusMismatch);
+}
+
+// ---- Numbers at or above the modulus
+
+// Octets of one number x below n, read as x: x, x without its leading zeros, and x behind a 00
+// (more than k octets, which must get `longer`). Then octets of numbers at or above n, which
+// must get `above`: x + n (the residue of x), 01 followed by x (2^8k + x, one octet longer than
+// k), and n (the residue 0).
+struct NumberForm {
+    const char* why;
+    NOctetString octets;
+    NCipherDef::status_type status;
+};
+std::vector<NumberForm> numberForms(const NOctetString& x, const Number& n, NCipherDef::status_type above,
+                                    NCipherDef::status_type longer) {
+    Number sum = unsignedNumber(x);
+    sum += n;
+    const auto significant = std::find_if(x.begin(), x.end(), [](std::uint8_t octet) { return octet != 0; });
+    return {{"x", x, ok},
+            {"00 then x", concat({0x00}, x), longer},
+            {"x without its leading zeros", NOctetString(significant, x.end()), ok},
+            {"x + n", numberOctets(sum), above},
+            {"01 then x", concat({0x01}, x), above},
+            {"n", numberOctets(n), above}};
+}
+
+// A signature stands for one number below n. For a 1025-bit key s + n still has k octets, and
+// 01 followed by s (2^8k + s) k + 1 octets: both have the residue of a valid s and must not
+// verify, in every format and through the streaming step too. Zeros left out of s keep the
+// number; zeros in front make the signature longer than k octets, which does not verify.
+TEST(RsaOutOfRange, SignaturesAtOrAboveTheModulusAreMismatches) {
+    const Json key = exampleKey("pss-vect example 2");  // 1025 bits
+    KeyForms forms(key);
+    StreamingPublicKey streaming;
+    ASSERT_EQ(streaming.setKey(forms.pub.modulus(), forms.pub.publicExponent()), ok);
+    const std::uint32_t k = 129;
+    const Number& n = forms.pub.modulus();
+    const NOctetString message{0x5A, 0x17};
+    for (NRsaDef::rsa_format_type format : {0u, 1u, 2u}) {
+        SCOPED_TRACE(format);
+        const param_type param(hashSha256, hashSha1, 20u);
+        const NOctetString s = signWith(forms.crt, format, param, message);
+        ASSERT_EQ(s.size(), k);
+        const std::vector<NumberForm> cases = numberForms(s, n, mismatch, mismatch);
+        ASSERT_EQ(cases[3].octets.size(), k);  // s + n
+        for (const NumberForm& c : cases) {
+            SCOPED_TRACE(c.why);
+            EXPECT_EQ(verifyWith(forms.pub, format, param, c.octets, message), c.status);
+            ASSERT_EQ(streaming.beginVerify(0, format, param, {}), ok);
+            ASSERT_EQ(streaming.doVerifyUpdate(message), ok);
+            EXPECT_EQ(streaming.doVerifyFinal(c.octets), c.status);
+        }
+    }
+}
+
+// A ciphertext stands for one number below n: c + n, 01 followed by c, and n itself (whose
+// residue 0 is a valid raw ciphertext) are refused with statusBadEncoding by the plain key, the
+// CRT key, and a CRT key stored without n (e = 0), which is bounded by the product of its primes.
+TEST(RsaOutOfRange, CiphertextsAtOrAboveTheModulusAreRefused) {
+    const Json key = exampleKey("oaep-vect example 2");  // 1025 bits
+    KeyForms forms(key);
+    PrivateKey withoutModulus;
+    ASSERT_EQ(withoutModulus.setCrtKey(jsonTriplets(key), Number()), ok);
+    ASSERT_TRUE(withoutModulus.modulus().isZero());
+    const std::uint32_t k = 129;
+    const Number& n = forms.pub.modulus();
+    const NOctetString message{0x4D, 0x45};
+    for (NRsaDef::rsa_format_type format : {0u, 1u, 2u}) {
+        SCOPED_TRACE(format);
+        const param_type param(hashSha1, hashSha1, NOctetString{});
+        const NOctetString c = encryptWith(forms.pub, format, param, message);
+        const NOctetString plain = format == 0 ? concat(NOctetString(k - message.size(), 0), message) : message;
+        for (PrivateKey* privateKey : {&forms.plain, &forms.crt, &withoutModulus}) {
+            for (const NumberForm& x : numberForms(c, n, badEncoding, ok)) {
+                SCOPED_TRACE(x.why);
+                const NOctetString out = decryptWith(*privateKey, format, param, x.octets, x.status);
+                if (x.status == ok) {
+                    EXPECT_EQ(out, plain);
+                }
+            }
+        }
+    }
+}
+
+// ---- OAEP padding
+
+// OAEP blocks built by hand and sent through raw RSA: a block whose padding string holds an
+// octet other than 00 is refused (statusBadEncoding) by every key form, as OpenSSL refuses it;
+// the standard block decrypts to its message with both.
+TEST(RsaOaepPadding, PaddingOctetsOtherThanZeroAreRefused) {
+    KeyForms forms(exampleKey("oaep-vect example 10"));  // 2048 bits
+    const std::size_t k = 256;
+    const std::size_t hLen = 32;
+    const Pkey openssl = opensslRead(forms.crt.exportKey(), true);
+    ASSERT_TRUE(openssl);
+    const Md md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    ASSERT_TRUE(md);
+    const OpensslRsa theirs{openssl.get(), RSA_PKCS1_OAEP_PADDING, md.get(), md.get(), {}};
+    const param_type param(hashSha256, hashSha256, NOctetString{});
+    NOctetString labelHash;
+    const auto digest = createDigest(hashSha256);
+    ASSERT_TRUE(digest->begin() && digest->digest({}, labelHash));
+    const NOctetString message{0x6D, 0x01, 0x00};
+    const std::size_t psLength = k - message.size() - 2 * hLen - 2;
+    auto paddingWith = [psLength](std::size_t at, std::uint8_t octet) {
+        NOctetString ps(psLength, 0x00);
+        ps[at] = octet;
+        return ps;
+    };
+    const struct {
+        const char* why;
+        NOctetString ps;
+        NCipherDef::status_type status;
+    } cases[] = {
+        {"zero octets", NOctetString(psLength, 0x00), ok},
+        {"first octet 05", paddingWith(0, 0x05), badEncoding},
+        {"last octet 80", paddingWith(psLength - 1, 0x80), badEncoding},
+        {"every octet FF", NOctetString(psLength, 0xFF), badEncoding},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const NOctetString block = oaepBlock(hashSha256, concat(labelHash, concat(c.ps, concat({0x01}, message))),
+                                             NOctetString(hLen, 0x5E));
+        ASSERT_EQ(block.size(), k);
+        const NOctetString ciphertext = encryptWith(forms.pub, NRsaDef::formatNone, {}, block);
+        for (PrivateKey* privateKey : {&forms.plain, &forms.crt}) {
+            const NOctetString out = decryptWith(*privateKey, NRsaDef::formatPkcs1V21, param, ciphertext, c.status);
+            EXPECT_EQ(out, c.status == ok ? message : NOctetString{});
+        }
+        EXPECT_EQ(theirs.run(OpensslRsa::Step::decrypt, ciphertext), c.status == ok ? message : NOctetString{});
+    }
 }
 
 }  // namespace

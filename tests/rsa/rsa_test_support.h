@@ -108,6 +108,17 @@ inline std::vector<Triplet> jsonTriplets(const Json& key) {
 
 inline Number jsonNumber(const Json& object, const char* name) { return hexNumber(object.at(name).get<std::string>()); }
 
+// 00 || seed ⊕ MGF1(maskedDB) || DB ⊕ MGF1(seed): an OAEP block of any data block, with MGF1
+// over `hash`.
+inline NOctetString oaepBlock(digest_algorithm_type hash, NOctetString db, NOctetString seed) {
+    NOctetString mask;
+    EXPECT_TRUE(NRsa<16384>::mgf1(hash, seed, mask, static_cast<std::uint32_t>(db.size())));
+    for (std::size_t i = 0; i < db.size(); ++i) db[i] ^= mask[i];
+    EXPECT_TRUE(NRsa<16384>::mgf1(hash, db, mask, static_cast<std::uint32_t>(seed.size())));
+    for (std::size_t i = 0; i < seed.size(); ++i) seed[i] ^= mask[i];
+    return concat(concat({0x00}, seed), db);
+}
+
 // The three forms of one key: public (n, e), plain private (n, d, e) and CRT.
 struct KeyForms {
     PublicKey pub;

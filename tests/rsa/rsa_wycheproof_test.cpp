@@ -1,8 +1,8 @@
 // Wycheproof vectors for RSA (tests/vectors/wycheproof, see its README): OAEP and PKCS#1 v1.5
 // decryption, PSS and PKCS#1 v1.5 verification, and PKCS#1 v1.5 signing, every file through
 // one loop. A valid case must succeed with the expected result and an invalid one must fail,
-// except for the cases listed in `documentedDifferences`, which this system's documented
-// behaviour accepts; those must be accepted.
+// except for the cases listed in `leadingZeroCases`, which this system's documented behaviour
+// accepts; those must be accepted.
 
 #include <gtest/gtest.h>
 
@@ -58,69 +58,42 @@ std::vector<VectorFile> vectorFiles() {
     return files;
 }
 
-// Cases where this system's documented behaviour differs from the file's expectation, by file
-// and reason. Each listed case must give the documented answer: accepted.
-struct Differences {
-    // The OAEP decoder accepts any octets other than 01 between the label hash and the 01.
-    std::set<int> oaepPadding;
-    // A ciphertext or signature at or above n counts as its residue modulo n.
-    std::set<int> residue;
-    // Leading 00 octets do not change the number a ciphertext or signature stands for.
-    std::set<int> leadingZeros;
-};
-
-const std::map<std::string, Differences>& documentedDifferences() {
-    static const std::map<std::string, Differences> differences = {
-        {"rsa_oaep_2048_sha1_mgf1sha1", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_oaep_2048_sha224_mgf1sha1", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_2048_sha224_mgf1sha224", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_2048_sha256_mgf1sha1", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_2048_sha256_mgf1sha256", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_oaep_2048_sha384_mgf1sha1", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_2048_sha384_mgf1sha384", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_2048_sha512_mgf1sha1", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_2048_sha512_mgf1sha512", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_oaep_3072_sha256_mgf1sha1", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_oaep_3072_sha256_mgf1sha256", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_oaep_3072_sha512_mgf1sha1", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_3072_sha512_mgf1sha512", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_4096_sha256_mgf1sha1", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_oaep_4096_sha256_mgf1sha256", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_oaep_4096_sha512_mgf1sha1", {{16, 17}, {27}, {29}}},
-        {"rsa_oaep_4096_sha512_mgf1sha512", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_three_primes_oaep_2048_sha1_mgf1sha1", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_three_primes_oaep_3072_sha224_mgf1sha224", {{16, 17}, {27, 28}, {30}}},
-        {"rsa_three_primes_oaep_4096_sha256_mgf1sha256", {{16, 17}, {27}, {29}}},
-        {"rsa_pkcs1_2048", {{}, {31}, {33}}},
-        {"rsa_pkcs1_3072", {{}, {31}, {33}}},
-        {"rsa_pkcs1_4096", {{}, {31}, {33}}},
-        {"rsa_pss_2048_sha1_mgf1_20", {{}, {82}, {83}}},
-        {"rsa_pss_2048_sha256_mgf1_0", {{}, {98}, {99}}},
-        {"rsa_pss_2048_sha256_mgf1_32", {{}, {103}, {104}}},
-        {"rsa_pss_2048_sha256_mgf1sha1_20", {{}, {102}, {103}}},
-        {"rsa_pss_2048_sha384_mgf1_48", {{}, {135}, {136}}},
-        {"rsa_pss_3072_sha256_mgf1_32", {{}, {103}, {104}}},
-        {"rsa_pss_4096_sha256_mgf1_32", {{}, {103}, {104}}},
-        {"rsa_pss_4096_sha384_mgf1_48", {{}, {135}, {136}}},
-        {"rsa_pss_4096_sha512_mgf1_32", {{}, {171}, {172}}},
-        {"rsa_pss_4096_sha512_mgf1_64", {{}, {173}, {174}}},
-        {"rsa_signature_2048_sha256", {{}, {244}, {}}},
-        {"rsa_signature_3072_sha384", {{}, {245}, {}}},
-        {"rsa_signature_4096_sha256", {{}, {245}, {}}},
-        {"rsa_signature_4096_sha512", {{}, {245}, {}}},
-        {"rsa_signature_8192_sha256", {{}, {245}, {}}},
-        {"rsa_signature_8192_sha384", {{}, {245}, {}}},
+// Cases where this system's documented behaviour differs from the file's expectation, by file:
+// leading 00 octets do not change the number a ciphertext stands for, so one written in more
+// than k octets with zeros in front is read as that number, below n. (A signature longer than
+// k octets is refused.) Each listed case must give the documented answer: accepted.
+const std::map<std::string, std::set<int>>& leadingZeroCases() {
+    static const std::map<std::string, std::set<int>> cases = {
+        {"rsa_oaep_2048_sha1_mgf1sha1", {30}},
+        {"rsa_oaep_2048_sha224_mgf1sha1", {29}},
+        {"rsa_oaep_2048_sha224_mgf1sha224", {29}},
+        {"rsa_oaep_2048_sha256_mgf1sha1", {29}},
+        {"rsa_oaep_2048_sha256_mgf1sha256", {30}},
+        {"rsa_oaep_2048_sha384_mgf1sha1", {29}},
+        {"rsa_oaep_2048_sha384_mgf1sha384", {29}},
+        {"rsa_oaep_2048_sha512_mgf1sha1", {29}},
+        {"rsa_oaep_2048_sha512_mgf1sha512", {30}},
+        {"rsa_oaep_3072_sha256_mgf1sha1", {30}},
+        {"rsa_oaep_3072_sha256_mgf1sha256", {30}},
+        {"rsa_oaep_3072_sha512_mgf1sha1", {29}},
+        {"rsa_oaep_3072_sha512_mgf1sha512", {29}},
+        {"rsa_oaep_4096_sha256_mgf1sha1", {30}},
+        {"rsa_oaep_4096_sha256_mgf1sha256", {30}},
+        {"rsa_oaep_4096_sha512_mgf1sha1", {29}},
+        {"rsa_oaep_4096_sha512_mgf1sha512", {30}},
+        {"rsa_three_primes_oaep_2048_sha1_mgf1sha1", {30}},
+        {"rsa_three_primes_oaep_3072_sha224_mgf1sha224", {30}},
+        {"rsa_three_primes_oaep_4096_sha256_mgf1sha256", {29}},
+        {"rsa_pkcs1_2048", {33}},
+        {"rsa_pkcs1_3072", {33}},
+        {"rsa_pkcs1_4096", {33}},
     };
-    return differences;
+    return cases;
 }
 
 std::set<int> differingIds(const std::string& file) {
-    const auto found = documentedDifferences().find(file);
-    if (found == documentedDifferences().end()) return {};
-    std::set<int> ids = found->second.oaepPadding;
-    ids.insert(found->second.residue.begin(), found->second.residue.end());
-    ids.insert(found->second.leadingZeros.begin(), found->second.leadingZeros.end());
-    return ids;
+    const auto found = leadingZeroCases().find(file);
+    return found != leadingZeroCases().end() ? found->second : std::set<int>{};
 }
 
 digest_algorithm_type hashId(const std::string& name) {
@@ -211,6 +184,8 @@ TEST_P(RsaWycheproof, EveryCaseAgrees) {
                 differing.insert(id);
                 EXPECT_EQ(result, "invalid");
                 EXPECT_EQ(outcome.status, NCipherDef::statusOk);
+                const NOctetString input = hexOctets(test.at(test.contains("ct") ? "ct" : "sig"));
+                EXPECT_TRUE(!input.empty() && input[0] == 0x00) << "not zeros in front";
                 continue;
             }
             if (result == "invalid") {

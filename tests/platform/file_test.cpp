@@ -1,0 +1,241 @@
+#include "platform/file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_test_support.h"
+
+namespace {
+
+using namespace platform;
+using vantaro_test::readFileBytes;
+using vantaro_test::TempFolder;
+using vantaro_test::writeFileBytes;
+
+FileHandle openFile(const std::filesystem::path& path, std::uint32_t access, std::uint32_t disposition)
+{
+    const std::u16string wide = vantaro_test::widePath(path);
+    return createFile(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition, FILE_ATTRIBUTE_NORMAL);
+}
+
+std::string readAll(FileHandle file, std::uint32_t chunk)
+{
+    std::string out;
+    std::vector<char> buffer(chunk);
+    std::uint32_t n = 0;
+    while (readFile(file, buffer.data(), chunk, &n) && n > 0) out.append(buffer.data(), n);
+    return out;
+}
+
+bool writeText(FileHandle file, const std::string& text)
+{
+    std::uint32_t n = 0;
+    return writeFile(file, text.data(), static_cast<std::uint32_t>(text.size()), &n) && n == text.size();
+}
+
+struct DispositionCase {
+    std::uint32_t disposition;
+    bool exists;
+    bool opens;
+    std::string afterWrite;  // content after writing "AB" and closing (when it opens)
+};
+
+TEST(PlatformFile, Dispositions)
+{
+    const std::vector<DispositionCase> cases = {
+        {CREATE_NEW, false, true, "AB"},          {CREATE_NEW, true, false, "old content"},
+        {CREATE_ALWAYS, false, true, "AB"},       {CREATE_ALWAYS, true, true, "AB"},
+        {OPEN_EXISTING, false, false, ""},        {OPEN_EXISTING, true, true, "ABd content"},
+        {OPEN_ALWAYS, false, true, "AB"},         {OPEN_ALWAYS, true, true, "ABd content"},
+        {TRUNCATE_EXISTING, false, false, ""},    {TRUNCATE_EXISTING, true, true, "AB"},
+        {0, true, false, "old content"},          {6, true, false, "old content"},
+    };
+    for (const DispositionCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "disposition " << c.disposition << (c.exists ? " on a file" : " on nothing"));
+        TempFolder folder;
+        const auto path = folder / "file.dat";
+        if (c.exists) writeFileBytes(path, "old content");
+        FileHandle file = openFile(path, GENERIC_WRITE, c.disposition);
+        EXPECT_EQ(file != nullptr, c.opens);
+        if (file != nullptr) {
+            EXPECT_TRUE(writeText(file, "AB"));
+            EXPECT_TRUE(closeHandle(file));
+        }
+        EXPECT_EQ(std::filesystem::exists(path), c.opens || c.exists);
+        if (std::filesystem::exists(path)) {
+            EXPECT_EQ(readFileBytes(path), c.afterWrite);
+        }
+        EXPECT_EQ(folder.names().size(), std::filesystem::exists(path) ? 1u : 0u) << "no temporary file left";
+    }
+}
+
+TEST(PlatformFile, OnlyRegularFilesOpen)
+{
+    TempFolder folder;
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto dir = folder / "dir";
+    std::filesystem::create_directory(dir);
+    for (const std::filesystem::path& path : {fifo, dir, std::filesystem::path("/dev/null")}) {
+        for (std::uint32_t disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+            for (std::uint32_t access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE}) {
+                FileHandle file = openFile(path, access, disposition);
+                EXPECT_EQ(file, nullptr) << path << " disposition " << disposition << " access " << access;
+                if (file != nullptr) abandonFile(file);
+            }
+        }
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"dir", "fifo"}));
+}
+
+TEST(PlatformFile, ReadingIsRefusedAboveTheLimit)
+{
+    TempFolder folder;
+    const auto path = folder / "large.dat";
+    writeFileBytes(path, "");
+    std::filesystem::resize_file(path, maxDataOctets + 1);  // sparse: takes no disk space
+    EXPECT_EQ(openFile(path, GENERIC_READ, OPEN_EXISTING), nullptr);
+    EXPECT_EQ(openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), nullptr);
+    FileHandle writer = openFile(path, GENERIC_WRITE, OPEN_EXISTING);
+    EXPECT_NE(writer, nullptr) << "writing is not limited";
+    closeHandle(writer);
+
+    std::filesystem::resize_file(path, maxDataOctets);
+    FileHandle file = openFile(path, GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(file, nullptr);
+    char octet = 1;
+    std::uint32_t n = 0;
+    EXPECT_TRUE(readFile(file, &octet, 1, &n));
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(octet, 0);
+    closeHandle(file);
+}
+
+TEST(PlatformFile, BufferedReadsGiveTheFileInOrder)
+{
+    TempFolder folder;
+    const auto path = folder / "data.dat";
+    const std::string content = vantaro_test::countingOctets(200000);
+    writeFileBytes(path, content);
+    for (std::uint32_t chunk : {1u, 7u, 65536u, 100000u, 300000u}) {
+        FileHandle file = openFile(path, GENERIC_READ, OPEN_EXISTING);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(readAll(file, chunk), content) << "chunk " << chunk;
+        std::uint32_t n = 5;
+        char octet;
+        EXPECT_TRUE(readFile(file, &octet, 1, &n)) << "the end again";
+        EXPECT_EQ(n, 0u);
+        EXPECT_FALSE(writeText(file, "x")) << "no write access";
+        EXPECT_TRUE(closeHandle(file));
+    }
+}
+
+TEST(PlatformFile, WriteAfterReadContinuesWhereTheReaderStopped)
+{
+    TempFolder folder;
+    const auto path = folder / "data.dat";
+    writeFileBytes(path, "0123456789");
+    FileHandle file = openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    ASSERT_NE(file, nullptr);
+    char three[3];
+    std::uint32_t n = 0;
+    ASSERT_TRUE(readFile(file, three, 3, &n));
+    EXPECT_TRUE(writeText(file, "ab"));
+    EXPECT_EQ(readAll(file, 4), "56789");
+    EXPECT_TRUE(closeHandle(file));
+    EXPECT_EQ(readFileBytes(path), "012ab56789");
+}
+
+TEST(PlatformFile, ReplacementKeepsTheOldFileUntilItIsComplete)
+{
+    TempFolder folder;
+    const auto path = folder / "key.dat";
+    writeFileBytes(path, "old content");
+    ::chmod(path.c_str(), 0640);
+
+    FileHandle file = openFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(writeText(file, vantaro_test::countingOctets(100000)));
+    EXPECT_EQ(readFileBytes(path), "old content") << "not replaced before it is complete";
+    EXPECT_TRUE(closeHandle(file));
+    EXPECT_EQ(readFileBytes(path), vantaro_test::countingOctets(100000));
+    EXPECT_EQ(vantaro_test::permissionBits(path), 0640u);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"key.dat"});
+
+    const auto fresh = folder / "new.dat";
+    file = openFile(fresh, GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(closeHandle(file));
+    EXPECT_EQ(vantaro_test::permissionBits(fresh), 0666u & ~vantaro_test::currentUmask());
+}
+
+// A lost write (buffered or not), or an abandoned file, leaves the old file and no temporary.
+TEST(PlatformFile, FailedReplacementLeavesTheOldFile)
+{
+    struct Case {
+        const char* label;
+        std::size_t length;  // octets written before the failure shows
+        bool abandon;
+        bool writeFails;     // the write itself reports the failure (unbuffered)
+    };
+    for (const Case& c : {Case{"buffered write lost at close", 10, false, false},
+                          Case{"large write fails at once", 100000, false, true},
+                          Case{"abandoned", 10, true, false}}) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const auto path = folder / "key.dat";
+        writeFileBytes(path, "old content");
+        FileHandle file = openFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+        ASSERT_NE(file, nullptr);
+        if (!c.abandon) failNextFileWrite();
+        EXPECT_EQ(writeText(file, vantaro_test::countingOctets(c.length)), !c.writeFails);
+        if (c.abandon) {
+            abandonFile(file);
+        } else {
+            if (c.writeFails) {
+                EXPECT_FALSE(writeText(file, "more")) << "a lost write stays lost";
+            }
+            EXPECT_FALSE(closeHandle(file));
+        }
+        EXPECT_EQ(readFileBytes(path), "old content");
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"key.dat"});
+    }
+}
+
+TEST(PlatformFile, ReplacingThroughALinkKeepsTheLink)
+{
+    TempFolder folder;
+    const auto real = folder / "real.dat";
+    const auto link = folder / "link.dat";
+    writeFileBytes(real, "old");
+    std::filesystem::create_symlink(real, link);
+    FileHandle file = openFile(link, GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(writeText(file, "new"));
+    EXPECT_TRUE(closeHandle(file));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFileBytes(real), "new");
+}
+
+TEST(PlatformFile, PathsThatNameNoFile)
+{
+    TempFolder folder;
+    const std::u16string lone = vantaro_test::widePath(folder / "x") + u'\xD800';
+    EXPECT_EQ(createFile(lone.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0), nullptr);
+    EXPECT_EQ(createFile(u"", GENERIC_READ, 0, OPEN_EXISTING, 0), nullptr);
+    EXPECT_EQ(createFile(nullptr, GENERIC_READ, 0, OPEN_EXISTING, 0), nullptr);
+    EXPECT_EQ(openFile(folder / "missing" / "x.dat", GENERIC_WRITE, CREATE_ALWAYS), nullptr);
+    const std::u16string japanese = vantaro_test::widePath(folder.path()) + u"/鍵.key";
+    FileHandle file = createFile(japanese.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(closeHandle(file));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"鍵.key"});
+    EXPECT_FALSE(closeHandle(nullptr));
+}
+
+}  // namespace
