@@ -71,7 +71,8 @@ struct NLongIntDigits {
                                          const cell_type* source, std::uint32_t sourceCount, std::int32_t n);
     static std::uint32_t shiftRightDigits(cell_type* target, std::uint32_t targetCount, bool& overflow,
                                           const cell_type* source, std::uint32_t sourceCount, std::int32_t n);
-    static bool testDigitBit(std::uint32_t i, const cell_type* cells, std::uint32_t count, std::uint32_t width) noexcept;
+    static bool testDigitBit(std::uint32_t i, const cell_type* cells, std::uint32_t count,
+                             std::uint32_t width) noexcept;
 
     // A = quotient * B + remainder. Each output is optional; a target receives `cap` cells.
     // The divisor's length is taken from its non-zero cells; a zero divisor throws

@@ -283,7 +283,8 @@ NOctetString NLongInt<bits>::toOctets(std::uint32_t length, bool bigEndian) cons
 
 template <std::uint32_t bits>
 void NLongIntDigits<bits>::repackDigits(cell_type* targetDigits, std::uint32_t targetCount, std::uint32_t targetWidth,
-                                  const cell_type* sourceDigits, std::uint32_t sourceCount, std::uint32_t sourceWidth) {
+                                        const cell_type* sourceDigits, std::uint32_t sourceCount,
+                                        std::uint32_t sourceWidth) {
     if (targetDigits == nullptr || sourceDigits == nullptr) longint_detail::throwZeroPointer();
     if (sourceWidth == 0 || sourceWidth > 64 || targetWidth == 0 || targetWidth > 64) longint_detail::throwInvalidValue();
     if (targetCount == 0) return;
@@ -337,7 +338,8 @@ void NLongIntDigits<bits>::negateDigits(cell_type* cellsToNegate, std::uint32_t 
 // ---- Comparison, addition and subtraction
 
 template <std::uint32_t bits>
-int NLongIntDigits<bits>::compareDigits(const cell_type* a, std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+int NLongIntDigits<bits>::compareDigits(const cell_type* a, std::uint32_t lenA, const cell_type* b,
+                                        std::uint32_t lenB) {
     if (a == nullptr || b == nullptr) longint_detail::throwZeroPointer();
     return cells::compare(a, lenA, b, lenB);
 }
@@ -357,7 +359,7 @@ int NLongInt<bits>::compare(const NLongInt& x, const NLongInt& y) noexcept {
 
 template <std::uint32_t bits>
 std::uint32_t NLongIntDigits<bits>::addDigits(cell_type* target, std::uint32_t cap, bool& overflow, const cell_type* a,
-                                        std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+                                              std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
     if (lenA < lenB) {
         std::swap(a, b);
         std::swap(lenA, lenB);
@@ -373,9 +375,9 @@ std::uint32_t NLongIntDigits<bits>::addDigits(cell_type* target, std::uint32_t c
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongIntDigits<bits>::subtractDigits(cell_type* target, std::uint32_t cap, std::uint32_t fallback, bool* done,
-                                             const cell_type* a, std::uint32_t lenA, const cell_type* b,
-                                             std::uint32_t lenB, bool skipCompare) {
+std::uint32_t NLongIntDigits<bits>::subtractDigits(cell_type* target, std::uint32_t cap, std::uint32_t fallback,
+                                                   bool* done, const cell_type* a, std::uint32_t lenA,
+                                                   const cell_type* b, std::uint32_t lenB, bool skipCompare) {
     const int c = skipCompare ? 1 : compareDigits(a, lenA, b, lenB);
     if (c < 0) {
         if (done != nullptr) *done = false;
@@ -501,8 +503,9 @@ NLongInt<bits>& NLongInt<bits>::operator--() {
 // ---- Multiplication
 
 template <std::uint32_t bits>
-std::uint32_t NLongIntDigits<bits>::multiplyDigits(cell_type* target, std::uint32_t cap, bool& overflow, const cell_type* a,
-                                             std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+std::uint32_t NLongIntDigits<bits>::multiplyDigits(cell_type* target, std::uint32_t cap, bool& overflow,
+                                                   const cell_type* a, std::uint32_t lenA, const cell_type* b,
+                                                   std::uint32_t lenB) {
     if (lenA >= karatsubaThreshold && lenB >= karatsubaThreshold) {
         return multiplyKaratsuba(target, cap, overflow, a, lenA, b, lenB);
     }
@@ -513,8 +516,8 @@ std::uint32_t NLongIntDigits<bits>::multiplyDigits(cell_type* target, std::uint3
 
 template <std::uint32_t bits>
 std::uint32_t NLongIntDigits<bits>::multiplySchoolbook(cell_type* target, std::uint32_t cap, bool& overflow,
-                                                 const cell_type* a, std::uint32_t lenA, const cell_type* b,
-                                                 std::uint32_t lenB) {
+                                                       const cell_type* a, std::uint32_t lenA, const cell_type* b,
+                                                       std::uint32_t lenB) {
     if (lenA == 0 || lenB == 0) {
         cells::zero(target, cap);
         return 0;
@@ -531,8 +534,8 @@ std::uint32_t NLongIntDigits<bits>::multiplySchoolbook(cell_type* target, std::u
 
 template <std::uint32_t bits>
 std::uint32_t NLongIntDigits<bits>::multiplyKaratsuba(cell_type* target, std::uint32_t cap, bool& overflow,
-                                                const cell_type* a, std::uint32_t lenA, const cell_type* b,
-                                                std::uint32_t lenB) {
+                                                      const cell_type* a, std::uint32_t lenA, const cell_type* b,
+                                                      std::uint32_t lenB) {
     if (lenA == 0 || lenB == 0) return 0;
     const std::uint32_t full = lenA + lenB;
     cells::ScratchFrame frame(full);
@@ -571,7 +574,8 @@ NLongInt<bits>& NLongInt<bits>::operator*=(const NLongInt& other) {
 
 template <std::uint32_t bits>
 std::uint32_t NLongIntDigits<bits>::shiftLeftDigits(cell_type* target, std::uint32_t targetCount, bool& overflow,
-                                              const cell_type* source, std::uint32_t sourceCount, std::int32_t n) {
+                                                    const cell_type* source, std::uint32_t sourceCount,
+                                                    std::int32_t n) {
     if (sourceCount == 0) {
         cells::zero(target, targetCount);
         return 0;
@@ -614,7 +618,8 @@ std::uint32_t NLongIntDigits<bits>::shiftLeftDigits(cell_type* target, std::uint
 
 template <std::uint32_t bits>
 std::uint32_t NLongIntDigits<bits>::shiftRightDigits(cell_type* target, std::uint32_t targetCount, bool& overflow,
-                                               const cell_type* source, std::uint32_t sourceCount, std::int32_t n) {
+                                                     const cell_type* source, std::uint32_t sourceCount,
+                                                     std::int32_t n) {
     if (sourceCount == 0) {
         cells::zero(target, targetCount);
         return 0;
@@ -741,7 +746,7 @@ bool NLongInt<bits>::testBit(std::uint32_t i) const {
 
 template <std::uint32_t bits>
 bool NLongIntDigits<bits>::testDigitBit(std::uint32_t i, const cell_type* cells, std::uint32_t count,
-                                  std::uint32_t width) noexcept {
+                                        std::uint32_t width) noexcept {
     if (width == 0 || std::uint64_t{i} >= std::uint64_t{count} * width) return false;
     return ((cells[i / width] >> (i % width)) & 1) != 0;
 }
@@ -749,15 +754,17 @@ bool NLongIntDigits<bits>::testDigitBit(std::uint32_t i, const cell_type* cells,
 // ---- Division
 
 template <std::uint32_t bits>
-typename NLongIntDigits<bits>::cell_type NLongIntDigits<bits>::estimateQuotientDigit(const cell_type* window, bool extra,
-                                                                         const cell_type* b, std::uint32_t n) noexcept {
+typename NLongIntDigits<bits>::cell_type NLongIntDigits<bits>::estimateQuotientDigit(const cell_type* window,
+                                                                                     bool extra, const cell_type* b,
+                                                                                     std::uint32_t n) noexcept {
     return cells::Digits<digitWidth>::estimateQuotientDigit(window, extra, b, n);
 }
 
 template <std::uint32_t bits>
-void NLongIntDigits<bits>::divideInto(DivMethod method, std::uint32_t h, cell_type* quotient, std::uint32_t* quotientLength,
-                                cell_type* remainder, std::uint32_t* remainderLength, std::uint32_t cap,
-                                const cell_type* a, std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+void NLongIntDigits<bits>::divideInto(DivMethod method, std::uint32_t h, cell_type* quotient,
+                                      std::uint32_t* quotientLength, cell_type* remainder,
+                                      std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
+                                      std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
     using D = cells::Digits<digitWidth>;
     lenB = cells::usedLength(b, lenB);
     if (lenB == 0) longint_detail::throwDividedByZero();
@@ -803,22 +810,23 @@ void NLongIntDigits<bits>::divideInto(DivMethod method, std::uint32_t h, cell_ty
 
 template <std::uint32_t bits>
 void NLongIntDigits<bits>::divideDigits(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
-                                  std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
-                                  std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+                                        std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
+                                        std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
     divideInto(DivMethod::automatic, 0, quotient, quotientLength, remainder, remainderLength, cap, a, lenA, b, lenB);
 }
 
 template <std::uint32_t bits>
 void NLongIntDigits<bits>::divideSchoolbook(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
-                                      std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
-                                      std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+                                            std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
+                                            std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
     divideInto(DivMethod::schoolbook, 0, quotient, quotientLength, remainder, remainderLength, cap, a, lenA, b, lenB);
 }
 
 template <std::uint32_t bits>
 void NLongIntDigits<bits>::divideRecursive(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
-                                     std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
-                                     std::uint32_t lenA, const cell_type* b, std::uint32_t lenB, std::uint32_t h) {
+                                           std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
+                                           std::uint32_t lenA, const cell_type* b, std::uint32_t lenB,
+                                           std::uint32_t h) {
     const std::uint32_t lb = cells::usedLength(b, lenB);
     const std::uint32_t la = cells::usedLength(a, lenA);
     // Block division needs a dividend of more than two blocks and a divisor of at most two.
@@ -872,9 +880,9 @@ NLongInt<bits>& NLongInt<bits>::operator%=(const NLongInt& divisor) {
 
 template <std::uint32_t bits>
 bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::uint32_t& length, bool& overflow,
-                             const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                             std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod,
-                             const std::function<bool()>* proceed) {
+                                       const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
+                                       std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod,
+                                       const std::function<bool()>* proceed) {
     // REQUIRES: out has lenMod cells, lenMod is the modulus's used length (non-zero).
     lenExp = cells::usedLength(exponent, lenExp);
     lenBase = cells::usedLength(baseCells, lenBase);
@@ -914,8 +922,9 @@ bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::ui
 
 template <std::uint32_t bits>
 std::uint32_t NLongIntDigits<bits>::powModTarget(PowMethod method, cell_type* target, std::uint32_t cap, bool& overflow,
-                                           const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                                           std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod) {
+                                                 const cell_type* baseCells, std::uint32_t lenBase,
+                                                 const cell_type* exponent, std::uint32_t lenExp,
+                                                 const cell_type* modulus, std::uint32_t lenMod) {
     lenMod = cells::usedLength(modulus, lenMod);
     if (lenMod == 0) longint_detail::throwDividedByZero();
     cells::ScratchFrame frame(lenMod);
@@ -929,16 +938,18 @@ std::uint32_t NLongIntDigits<bits>::powModTarget(PowMethod method, cell_type* ta
 
 template <std::uint32_t bits>
 std::uint32_t NLongIntDigits<bits>::powModWindow(cell_type* target, std::uint32_t cap, bool& overflow,
-                                           const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                                           std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod) {
+                                                 const cell_type* baseCells, std::uint32_t lenBase,
+                                                 const cell_type* exponent, std::uint32_t lenExp,
+                                                 const cell_type* modulus, std::uint32_t lenMod) {
     return powModTarget(PowMethod::window, target, cap, overflow, baseCells, lenBase, exponent, lenExp, modulus,
                         lenMod);
 }
 
 template <std::uint32_t bits>
 std::uint32_t NLongIntDigits<bits>::powModBinary(cell_type* target, std::uint32_t cap, bool& overflow,
-                                           const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                                           std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod) {
+                                                 const cell_type* baseCells, std::uint32_t lenBase,
+                                                 const cell_type* exponent, std::uint32_t lenExp,
+                                                 const cell_type* modulus, std::uint32_t lenMod) {
     return powModTarget(PowMethod::binary, target, cap, overflow, baseCells, lenBase, exponent, lenExp, modulus,
                         lenMod);
 }

@@ -204,7 +204,8 @@ TEST(DigitRoutines, QuotientEstimate) {
         std::uint64_t w[4] = {0, 0, 0, 0};
         std::copy_n(NLongInt<32768>::accessor_type(&xx).digits(), 4, w);
         const mpz_class truth = x / b;
-        const std::uint64_t estimate = Digits::estimateQuotientDigit(w, true, NLongInt<32768>::accessor_type(&bx).digits(), 3);
+        const std::uint64_t estimate =
+            Digits::estimateQuotientDigit(w, true, NLongInt<32768>::accessor_type(&bx).digits(), 3);
         ASSERT_GE(mpz_class(static_cast<unsigned long>(estimate)), truth);
     }
 }

@@ -104,7 +104,8 @@ TEST(DigitRoutines, MultiplicationTargets) {
     Cells karatsuba(300, 7);
     bool overflow = false;
     const std::uint32_t ls = Digits::multiplySchoolbook(school.data(), 300, overflow, av.digits(), 70, bv.digits(), 70);
-    const std::uint32_t lk = Digits::multiplyKaratsuba(karatsuba.data(), 300, overflow, av.digits(), 70, bv.digits(), 70);
+    const std::uint32_t lk =
+        Digits::multiplyKaratsuba(karatsuba.data(), 300, overflow, av.digits(), 70, bv.digits(), 70);
     EXPECT_FALSE(overflow);
     EXPECT_EQ(ls, 140u);
     EXPECT_EQ(lk, 140u);

@@ -121,7 +121,8 @@ TEST(Storage, CountsAndSignificantBits) {
     EXPECT_EQ(NLongIntDigits<32768>::significantBits(topBit, 3, 23), 47u);
     EXPECT_EQ(NLongIntDigits<32768>::significantBits(zeros.data(), 5, 24), 0u);
     const std::uint64_t aboveWidth[1] = {std::uint64_t{1} << 30};
-    EXPECT_EQ(NLongIntDigits<32768>::significantBits(aboveWidth, 1, 24), 0u) << "bits above the width are not looked at";
+    EXPECT_EQ(NLongIntDigits<32768>::significantBits(aboveWidth, 1, 24), 0u)
+        << "bits above the width are not looked at";
 }
 
 TEST(Storage, AccessorWithoutIntegerThrows) {
