@@ -73,9 +73,8 @@ TCopyHexForm::TCopyHexForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dia
 
     LabelCopyHexPreview = new kit::Label(this, QStringLiteral("LabelCopyHexPreview"), QStringLiteral("プレビュー"));
     LabelCopyHexPreview->SetBounds(labelX, 216, 120, 14);
-    MemoCopyHexPreview = new kit::Memo(this, QStringLiteral("MemoCopyHexPreview"));
+    MemoCopyHexPreview = new kit::PreviewMemo(this, QStringLiteral("MemoCopyHexPreview"));
     MemoCopyHexPreview->SetBounds(labelX, 232, 187, 93);
-    MemoCopyHexPreview->SetReadOnly(true);
     MemoCopyHexPreview->SetTabStop(false);
 
     ButtonCopyHexCopy = new kit::Button(this, QStringLiteral("ButtonCopyHexCopy"), QStringLiteral("コピー"));
@@ -141,12 +140,11 @@ TCopyHexConfiguration TCopyHexForm::GetConfiguration() {
 
 void TCopyHexForm::UpdatePreview() {
     const TCopyHexConfiguration configuration = GetConfiguration();
-    MemoCopyHexPreview->SelectAll();
     if (SourceEdit != nullptr) {
-        MemoCopyHexPreview->SetSelText(
+        MemoCopyHexPreview->SetText(
             QString::fromStdU16String(FormatHex(configuration, SourceEdit->Text().toStdU16String())));
     } else {
-        MemoCopyHexPreview->SetSelText(QString());
+        MemoCopyHexPreview->SetText(QString());
     }
 }
 

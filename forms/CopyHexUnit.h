@@ -51,7 +51,7 @@ public:
     kit::UpDown* UpDownCopyHexEol;
     kit::Label* LabelCopyHexEol;
     kit::Label* LabelCopyHexPreview;
-    kit::Memo* MemoCopyHexPreview;
+    kit::PreviewMemo* MemoCopyHexPreview;
     kit::Button* ButtonCopyHexCopy;
     kit::Button* ButtonCopyHexCancel;
 

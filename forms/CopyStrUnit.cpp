@@ -18,9 +18,8 @@ TCopyStrForm::TCopyStrForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dia
 
     LabelCopyStrPreview = new kit::Label(this, QStringLiteral("LabelCopyStrPreview"), QStringLiteral("プレビュー"));
     LabelCopyStrPreview->SetBounds(8, 38, 120, 14);
-    MemoCopyStrPreview = new kit::Memo(this, QStringLiteral("MemoCopyStrPreview"));
+    MemoCopyStrPreview = new kit::PreviewMemo(this, QStringLiteral("MemoCopyStrPreview"));
     MemoCopyStrPreview->SetBounds(8, 54, 229, 112);
-    MemoCopyStrPreview->SetReadOnly(true);
 
     ButtonCopyStrCopy = new kit::Button(this, QStringLiteral("ButtonCopyStrCopy"), QStringLiteral("コピー"));
     ButtonCopyStrCopy->SetBounds(74, 174, 79, 25);
@@ -49,12 +48,11 @@ TCopyStrConfiguration TCopyStrForm::GetConfiguration() const {
 
 void TCopyStrForm::UpdatePreview() {
     const TCopyStrConfiguration configuration = GetConfiguration();
-    MemoCopyStrPreview->SelectAll();
     if (SourceEdit != nullptr) {
-        MemoCopyStrPreview->SetSelText(
+        MemoCopyStrPreview->SetText(
             QString::fromStdU16String(DecodeHexAsString(configuration, SourceEdit->Text().toStdU16String())));
     } else {
-        MemoCopyStrPreview->SetSelText(QString());
+        MemoCopyStrPreview->SetText(QString());
     }
 }
 

@@ -33,7 +33,7 @@ public:
     kit::Label* LabelCopyStrCode;
     kit::ComboList* ComboBoxCopyStrEncoding;
     kit::Label* LabelCopyStrPreview;
-    kit::Memo* MemoCopyStrPreview;
+    kit::PreviewMemo* MemoCopyStrPreview;
     kit::Button* ButtonCopyStrCopy;
     kit::Button* ButtonCopyStrCancel;
 

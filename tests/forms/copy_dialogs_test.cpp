@@ -47,7 +47,6 @@ TEST(CopyHexForm, StartingState) {
         EXPECT_EQ(c->Color(), tint) << c->Name().toStdString();
     EXPECT_EQ(dialog.EditCopyHexEol->Color(), kit::clBtnFace);
     EXPECT_FALSE(dialog.MemoCopyHexPreview->TabStop());
-    EXPECT_TRUE(dialog.MemoCopyHexPreview->ReadOnly());
     EXPECT_TRUE(dialog.ButtonCopyHexCopy->IsDefault());
     EXPECT_TRUE(dialog.ButtonCopyHexCancel->IsCancel());
     EXPECT_EQ(dialog.ButtonCopyHexCopy->Caption(), "コピー");
@@ -203,7 +202,6 @@ TEST(CopyStrForm, StartingState) {
                            "マルチバイト (現在の言語)"}));
     EXPECT_EQ(dialog.ComboBoxCopyStrEncoding->ItemIndex(), 3);
     EXPECT_EQ(dialog.ComboBoxCopyStrEncoding->Color(), tint);
-    EXPECT_TRUE(dialog.MemoCopyStrPreview->ReadOnly());
     EXPECT_TRUE(dialog.ButtonCopyStrCopy->IsDefault());
     EXPECT_TRUE(dialog.ButtonCopyStrCancel->IsCancel());
     EXPECT_EQ(dialog.GetConfiguration(), TCopyStrConfiguration(3));
