@@ -7,7 +7,8 @@ TCopyHexForm::TCopyHexForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dia
     SetClientSize(203, 364);
     SetFont(QStringLiteral("Tahoma"), 11);
 
-    constexpr int labelX = 8, fieldX = 132, fieldW = 63;
+    // The widest label ("ブロック内のバイト順序") and the byte-order list need the whole width.
+    constexpr int labelX = 6, fieldX = 128, fieldW = 71;
     LabelCopyHexPrefix = new kit::Label(this, QStringLiteral("LabelCopyHexPrefix"), QStringLiteral("16進接頭辞"));
     LabelCopyHexPrefix->SetBounds(labelX, 11, 120, 14);
     EditCopyHexPrefix = new kit::Edit(this, QStringLiteral("EditCopyHexPrefix"));
@@ -55,12 +56,12 @@ TCopyHexForm::TCopyHexForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dia
     CheckBoxCopyHexEol = new kit::CheckBox(this, QStringLiteral("CheckBoxCopyHexEol"));
     CheckBoxCopyHexEol->SetBounds(labelX, 188, 16, 17);
     EditCopyHexEol = new kit::Edit(this, QStringLiteral("EditCopyHexEol"), QStringLiteral("2"));
-    EditCopyHexEol->SetBounds(26, 186, 34, 20);
+    EditCopyHexEol->SetBounds(24, 186, 34, 20);
     EditCopyHexEol->SetNumbersOnly(true);
     EditCopyHexEol->SetRightAligned(true);
     EditCopyHexEol->SetEnabled(false);
     UpDownCopyHexEol = new kit::UpDown(this, QStringLiteral("UpDownCopyHexEol"));
-    UpDownCopyHexEol->SetBounds(60, 186, 15, 20);
+    UpDownCopyHexEol->SetBounds(58, 186, 15, 20);
     UpDownCopyHexEol->SetAssociate(EditCopyHexEol);
     UpDownCopyHexEol->SetMin(2);
     UpDownCopyHexEol->SetMax(1024);
@@ -68,21 +69,21 @@ TCopyHexForm::TCopyHexForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dia
     UpDownCopyHexEol->SetPosition(2);
     UpDownCopyHexEol->SetEnabled(false);
     LabelCopyHexEol = new kit::Label(this, QStringLiteral("LabelCopyHexEol"), QStringLiteral("ブロックごとに折り返し"));
-    LabelCopyHexEol->SetBounds(79, 189, 122, 14);
+    LabelCopyHexEol->SetBounds(77, 189, 122, 14);
     LabelCopyHexEol->SetEnabled(false);
 
     LabelCopyHexPreview = new kit::Label(this, QStringLiteral("LabelCopyHexPreview"), QStringLiteral("プレビュー"));
     LabelCopyHexPreview->SetBounds(labelX, 216, 120, 14);
     MemoCopyHexPreview = new kit::PreviewMemo(this, QStringLiteral("MemoCopyHexPreview"));
-    MemoCopyHexPreview->SetBounds(labelX, 232, 187, 93);
+    MemoCopyHexPreview->SetBounds(labelX, 232, 193, 93);
     MemoCopyHexPreview->SetTabStop(false);
 
     ButtonCopyHexCopy = new kit::Button(this, QStringLiteral("ButtonCopyHexCopy"), QStringLiteral("コピー"));
-    ButtonCopyHexCopy->SetBounds(labelX, 333, 89, 25);
+    ButtonCopyHexCopy->SetBounds(labelX, 333, 94, 25);
     ButtonCopyHexCopy->SetModalResult(kit::mrOk);
     ButtonCopyHexCopy->SetDefault(true);
     ButtonCopyHexCancel = new kit::Button(this, QStringLiteral("ButtonCopyHexCancel"), QStringLiteral("キャンセル"));
-    ButtonCopyHexCancel->SetBounds(106, 333, 89, 25);
+    ButtonCopyHexCancel->SetBounds(105, 333, 94, 25);
     ButtonCopyHexCancel->SetModalResult(kit::mrCancel);
     ButtonCopyHexCancel->SetCancel(true);
 

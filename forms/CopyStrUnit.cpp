@@ -8,25 +8,25 @@ TCopyStrForm::TCopyStrForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dia
     SetFont(QStringLiteral("Tahoma"), 11);
 
     LabelCopyStrCode = new kit::Label(this, QStringLiteral("LabelCopyStrCode"), QStringLiteral("文字コード"));
-    LabelCopyStrCode->SetBounds(8, 12, 60, 14);
+    LabelCopyStrCode->SetBounds(5, 12, 56, 14);
     ComboBoxCopyStrEncoding = new kit::ComboList(
         this, QStringLiteral("ComboBoxCopyStrEncoding"),
         {QStringLiteral("UTF-16 (リトルエンディアン)"), QStringLiteral("UTF-16 (ビッグエンディアン)"),
          QStringLiteral("UTF-8"), QStringLiteral("マルチバイト (現在の言語)")});
-    ComboBoxCopyStrEncoding->SetBounds(68, 8, 169, 21);
+    ComboBoxCopyStrEncoding->SetBounds(61, 8, 180, 21);  // the longest item just fits
     ComboBoxCopyStrEncoding->SetItemIndex(CopyStrAnsi);
 
     LabelCopyStrPreview = new kit::Label(this, QStringLiteral("LabelCopyStrPreview"), QStringLiteral("プレビュー"));
-    LabelCopyStrPreview->SetBounds(8, 38, 120, 14);
+    LabelCopyStrPreview->SetBounds(5, 38, 120, 14);
     MemoCopyStrPreview = new kit::PreviewMemo(this, QStringLiteral("MemoCopyStrPreview"));
-    MemoCopyStrPreview->SetBounds(8, 54, 229, 112);
+    MemoCopyStrPreview->SetBounds(5, 54, 236, 112);
 
     ButtonCopyStrCopy = new kit::Button(this, QStringLiteral("ButtonCopyStrCopy"), QStringLiteral("コピー"));
-    ButtonCopyStrCopy->SetBounds(74, 174, 79, 25);
+    ButtonCopyStrCopy->SetBounds(78, 174, 79, 25);
     ButtonCopyStrCopy->SetModalResult(kit::mrOk);
     ButtonCopyStrCopy->SetDefault(true);
     ButtonCopyStrCancel = new kit::Button(this, QStringLiteral("ButtonCopyStrCancel"), QStringLiteral("キャンセル"));
-    ButtonCopyStrCancel->SetBounds(158, 174, 79, 25);
+    ButtonCopyStrCancel->SetBounds(162, 174, 79, 25);
     ButtonCopyStrCancel->SetModalResult(kit::mrCancel);
     ButtonCopyStrCancel->SetCancel(true);
 
