@@ -163,18 +163,19 @@ TRsaKeyGenForm::TRsaKeyGenForm(QWidget* owner) : kit::Form(owner, kit::FormKind:
         {&LabelRsaKeyGenCoeff, "LabelRsaKeyGenCoeff", "CRT秘密因子[qInv](hex)", &RsaKeyGenCoeff, "RsaKeyGenCoeff", 170,
          49},
     };
-    int nextTop[2] = {132, 132};
+    int nextTop[2] = {134, 134};
     for (const FieldPlace& place : places) {
         int& top = nextTop[place.left == 8 ? 0 : 1];
         *place.label = new kit::Label(this, QString::fromLatin1(place.labelName), QString::fromUtf8(place.caption));
-        (*place.label)->SetBounds(place.left, top, 137, 14);
+        // The left labels may run into the gap between the columns.
+        (*place.label)->SetBounds(place.left, top, place.left == 8 ? 160 : 137, 14);
         kit::RichEdit* field = new kit::RichEdit(this, QString::fromLatin1(place.fieldName));
         field->SetBounds(place.left, top + 16, 137, place.height);
         field->SetFont(kValueFont, 12);
         field->SetReadOnly(true);
         field->SetTabStop(false);
         *place.field = field;
-        top += 16 + place.height + 8;
+        top += 16 + place.height + 14;
     }
 
     ButtonRsaKeyGenOk = new kit::Button(this, QStringLiteral("ButtonRsaKeyGenOk"), QStringLiteral("確定"));

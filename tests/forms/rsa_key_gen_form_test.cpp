@@ -194,7 +194,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, RsaKeyGenDialogKeys,
                          ::testing::Values(KeyCase{0, 256, true, "11"}, KeyCase{1, 256, false, "11"},
                                            KeyCase{1, 323, true, "11"}, KeyCase{0, 324, true, "010001"},
                                            KeyCase{0, 512, false, "010001"}, KeyCase{1, 512, true, "010001"},
-                                           KeyCase{1, 128, true, "11"}));
+                                           KeyCase{1, 128, true, "11"}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) {
+                             return std::string(info.param.keyType == 0 ? "plain" : "crt") +
+                                    std::to_string(info.param.bits) + (info.param.lowerCase ? "lower" : "upper");
+                         });
 
 // The worker itself: a CRT key of three primes (the dialog asks for two) puts p = the prime of
 // triplet 1 and q = that of triplet 0 into its results; a length the generator cannot make and
