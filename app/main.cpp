@@ -1,6 +1,9 @@
-// Program entry: the application, the clipboard over the system clipboard, the services, the
-// main window; runs until the main window closes and returns 0 in every case.
+// Program entry: the start-up values every unit relies on, the application, the clipboard over
+// the system clipboard, the services, the main window and the dialogs; runs until the main
+// window closes and returns 0 in every case.
 #include "MainUnit.h"
+#include "bigint/long_int.h"
+#include "bigint/startup_time.h"
 #include "kit/kit.h"
 #include "qt_clipboard_store.h"
 
@@ -9,13 +12,45 @@
 #include <exception>
 #include <memory>
 
+namespace {
+
+// What the form units set up before the entry runs, in their order: the digit widths of the
+// big-integer capacities they use and the start time, each once.
+void InitializeUnits() {
+    // Key-pair generation.
+    quorvel::NLongInt<32768>::initDigitWidth();
+    quorvel::NLongInt<98304>::initDigitWidth();
+    quorvel::NLongInt<65536>::initDigitWidth();
+    quorvel::NLongInt<131072>::initDigitWidth();
+    quorvel::NLongInt<196608>::initDigitWidth();
+    quorvel::initStartupTime();
+    // DES / AES key generation.
+    quorvel::initStartupTime();
+    // Main window.
+    quorvel::NLongInt<32768>::initDigitWidth();
+    quorvel::NLongInt<16384>::initDigitWidth();
+    quorvel::initStartupTime();
+    quorvel::NLongInt<65536>::initDigitWidth();
+    quorvel::NLongInt<98304>::initDigitWidth();
+    quorvel::NLongInt<131072>::initDigitWidth();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    InitializeUnits();
     QApplication application(argc, argv);
     try {
         kit::InstallFontSubstitutes();
         platform::setClipboardStore(std::make_unique<platform::QtClipboardStore>());
         kit::SetServices(std::make_unique<kit::QtServices>());
+
+        // The forms, in this order; the first is the main window (a top-level window with its
+        // own task-bar entry), the dialogs stay hidden until shown modally.
         TMainForm mainForm;
+        // ---- The dialogs, created here after the main window, in this order:
+        //      TRsaKeyGenForm, TSharedKeyGenForm, TCopyHexForm, TCopyStrForm ----
+
         mainForm.show();
         QApplication::exec();
     } catch (...) {

@@ -1,15 +1,71 @@
-// The main window: three tab pages, the letter-case selector and the exit button.
+// The main window: three tab pages (DES / AES, RSA, Hash / HMAC) around 18 hexadecimal data
+// fields, the letter-case selector and the exit button.
+//
+// Every user action enters through a public handler. Handlers follow two patterns around the
+// update lock and the Updating flag:
+//   change handler:   return at once while Updating is set; hold the lock; refresh the
+//                     handler's tab with the list of the fields that changed.
+//   operation button: hold the lock; set Updating; hourglass on the output field; run the
+//                     operation; on success refresh the tab with {output field}.
+// A refresh sets Updating for its own duration, so the change events that its own writes to
+// fields and choices raise return at once. Guards restore the flag, the cursor and the lock on
+// every path, an exception included.
+//
+// The source is split by tab: MainUnit.cpp (frame, fields, protocol), MainUnitShared.cpp
+// (DES / AES), MainUnitRsa.cpp (RSA), MainUnitHash.cpp (Hash / HMAC).
 #pragma once
 
+#include "bigint/long_int.h"
+#include "bigint/octet_string.h"
+#include "forms/core/hex_field.h"
 #include "kit/kit.h"
+#include "platform/system.h"
+
+#include <QVarLengthArray>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+// The argument of every tab refresh: the data fields whose text has just changed. A refresh
+// only asks whether a field is in it; order and repetition mean nothing.
+class ChangedFieldList {
+public:
+    ChangedFieldList() = default;
+    ChangedFieldList(std::initializer_list<kit::RichEdit*> fields) {
+        for (kit::RichEdit* f : fields) Add(f);
+    }
+    void Add(kit::RichEdit* field) { fields_.append(field); }
+    bool Contains(const kit::RichEdit* field) const { return fields_.contains(const_cast<kit::RichEdit*>(field)); }
+    bool IsEmpty() const { return fields_.isEmpty(); }
+    int Count() const { return static_cast<int>(fields_.size()); }
+    void Clear() { fields_.clear(); }
+
+private:
+    QVarLengthArray<kit::RichEdit*, 3> fields_;
+};
 
 class TMainForm : public kit::Form {
 public:
     explicit TMainForm(QWidget* owner = nullptr);
+    ~TMainForm() override;
 
-    // The key-size limit of the RSA page, shown in its tab caption.
+    // The key-size limit of the RSA page, shown in its tab caption: 4096 hexadecimal digits.
     static constexpr int RsaKeyBitsLimit = 16384;
 
+    // The data fields' indexes in FieldValid.
+    enum FieldIndex : int {
+        fiSharedKey, fiSharedIv, fiSharedPlain, fiSharedCipher,
+        fiRsaModulus, fiRsaPubExp, fiRsaPrivExp, fiRsaPrime1, fiRsaPrime2, fiRsaExp1, fiRsaExp2,
+        fiRsaCoeff, fiRsaPlain, fiRsaCipher, fiRsaLabel,
+        fiHashKey, fiHashText, fiHashDigest,
+        DataFieldCount
+    };
+    // The field with an index, and the index of a field (-1 for anything else).
+    kit::RichEdit* DataField(int index) const { return dataFields_.at(static_cast<std::size_t>(index)); }
+    int FieldIndexOf(const kit::RichEdit* field) const;
+
+    // ---- Frame ----
     kit::PageControl* Pages;
     kit::TabSheet* SharedCrypto;
     kit::TabSheet* RSA;
@@ -17,9 +73,223 @@ public:
     kit::Button* ButtonExit;
     kit::Label* LabelHexAlpha;
     kit::ComboList* HexAlpha;
+    kit::OpenDialog* OpenFileDialog;
+    kit::SaveDialog* SaveFileDialog;
+    // The popup menu of every data field; its items and handlers belong with the clipboard
+    // and file code.
+    kit::PopupMenu* PopupMenuDataIo;
 
     void ButtonExitClick(kit::Component* sender);
+    void HexAlphaChange(kit::Component* sender);
+
+    // ---- Own members ----
+    platform::CriticalSection UpdateLock;
+    std::uint32_t ByteStringFormat = 0;
+    bool Updating = false;
+    quorvel::NLongInt<32768> RsaModulusValue;
+    std::uint32_t RsaKeyBits = 0;
+    std::array<bool, DataFieldCount> FieldValid{};
+    std::int32_t SaveKind = 0;
+
+    // ---- Data fields (rules shared by all 18) ----
+    static bool IsHexChar(char16_t c) { return vantaro::hexfield::IsHexChar(c); }
+    static bool IsBlankChar(char16_t c) { return vantaro::hexfield::IsBlankChar(c); }
+    static bool IsDecimalChar(char16_t c) { return vantaro::hexfield::IsDecimalChar(c); }
+    bool IsValidHexField(kit::RichEdit* field, int minDigits, int maxDigits) const;
+    // Cleans up, bounds, re-cases and colours the field in one text write; returns validity.
+    bool NormalizeHexField(kit::RichEdit* field, int minDigits, int maxDigits);
+    bool GetFieldBytes(kit::RichEdit* field, quorvel::NOctetString& octets, bool padLeft) const;
+    bool SetFieldBytes(const quorvel::NOctetString& octets, kit::RichEdit* field, bool replaceAll);
+    bool RecaseHexField(kit::RichEdit* field, bool toLower);
+    // The letter case chosen in HexAlpha: lower for item 0, else upper.
+    vantaro::hexfield::LetterCase HexLetterCase() const;
+
+    // Tab refreshes (the refresh protocol).
+    void UpdateSharedPage(const ChangedFieldList& list);
+    void UpdateRsaPage(const ChangedFieldList& list);
+    void UpdateHashPage(const ChangedFieldList& list);
+
+    // ---- DES / AES page ----
+    kit::Label* LabelSharedCommonAlgs;
+    kit::ComboList* SharedCommonAlgs;
+    kit::RadioGroup* SharedAlgs;
+    kit::RadioGroup* SharedCascades;
+    kit::RadioGroup* SharedChains;
+    kit::Label* LabelSharedKeyLength;
+    kit::Label* SharedKeyLength;
+    kit::Label* LabelSharedBlockLength;
+    kit::Label* SharedBlockLength;
+    kit::Label* LabelSharedKey;
+    kit::RichEdit* SharedKey;
+    kit::Button* ButtonSharedGen;
+    kit::Label* LabelSharedIv;
+    kit::RichEdit* SharedIv;
+    kit::Label* LabelCfbWidth;
+    kit::ComboList* SharedCfbWidth;
+    kit::Label* LabelSharedSignWidth;
+    kit::Edit* SharedSignWidth;
+    kit::UpDown* SharedSignWidthUpDown;
+    kit::Label* LabelSharedPlain;
+    kit::RichEdit* SharedPlain;
+    kit::Button* ButtonSharedErasePlain;
+    kit::Button* ButtonSharedEncrypt;
+    kit::Button* ButtonSharedDecrypt;
+    kit::Button* ButtonSharedSign;
+    kit::Button* ButtonSharedVerify;
+    kit::Label* LabelSharedCipher;
+    kit::RichEdit* SharedCipher;
+    kit::Button* ButtonSharedEraseCipher;
+
+    void SharedCommonAlgsChange(kit::Component* sender);
+    void SharedAlgsClick(kit::Component* sender);
+    void SharedCascadesClick(kit::Component* sender);
+    void SharedChainsClick(kit::Component* sender);
+    void SharedCfbWidthChange(kit::Component* sender);
+    void SharedSignWidthChange(kit::Component* sender);
+    void SharedKeyChange(kit::Component* sender);
+    void SharedIvChange(kit::Component* sender);
+    void SharedPlainChange(kit::Component* sender);
+    void SharedCipherChange(kit::Component* sender);
+    void SharedKeyKeyPress(kit::Component* sender, char16_t& key);
+    void SharedIvKeyPress(kit::Component* sender, char16_t& key);
+    void SharedPlainKeyPress(kit::Component* sender, char16_t& key);
+    void SharedCipherKeyPress(kit::Component* sender, char16_t& key);
+    void ButtonSharedErasePlainClick(kit::Component* sender);
+    void ButtonSharedEraseCipherClick(kit::Component* sender);
+    void ButtonSharedEncryptClick(kit::Component* sender);
+    void ButtonSharedDecryptClick(kit::Component* sender);
+    void ButtonSharedSignClick(kit::Component* sender);
+    void ButtonSharedVerifyClick(kit::Component* sender);
+    // ButtonSharedGenClick: key generation from the main window (with the key dialog).
+
+    // The operations: true when the output field was written (verification: a box shown).
+    bool SharedEncrypt();
+    bool SharedDecrypt();
+    bool SharedSign();
+    bool SharedVerify();
+
+    // ---- RSA page ----
+    // The data fields and their labels; the choices, buttons and operations of the page are
+    // added with the RSA operations.
+    kit::Label* LabelRsaModulus;
+    kit::RichEdit* RsaModulus;
+    kit::Label* LabelRsaPubExp;
+    kit::RichEdit* RsaPubExp;
+    kit::Label* LabelPrivExp;
+    kit::RichEdit* RsaPrivExp;
+    kit::Label* LabelRsaPrime1;
+    kit::RichEdit* RsaPrime1;
+    kit::Label* LabelRsaPrime2;
+    kit::RichEdit* RsaPrime2;
+    kit::Label* LabelRsaExp1;
+    kit::RichEdit* RsaExp1;
+    kit::Label* LabelRsaExp2;
+    kit::RichEdit* RsaExp2;
+    kit::Label* LabelRsaCoeff;
+    kit::RichEdit* RsaCoeff;
+    kit::Label* LabelRsaPlain;
+    kit::RichEdit* RsaPlain;
+    kit::Label* LabelRsaCipher;
+    kit::RichEdit* RsaCipher;
+    kit::Label* LabelRsaLabel;
+    kit::RichEdit* RsaLabel;
+
+    void RsaModulusChange(kit::Component* sender);
+    void RsaPubExpChange(kit::Component* sender);
+    void RsaPrivExpChange(kit::Component* sender);
+    void RsaPrime1Change(kit::Component* sender);
+    void RsaPrime2Change(kit::Component* sender);
+    void RsaExp1Change(kit::Component* sender);
+    void RsaExp2Change(kit::Component* sender);
+    void RsaCoeffChange(kit::Component* sender);
+    void RsaPlainChange(kit::Component* sender);
+    void RsaCipherChange(kit::Component* sender);
+    void RsaLabelChange(kit::Component* sender);
+    void RsaModulusKeyPress(kit::Component* sender, char16_t& key);
+    void RsaPubExpKeyPress(kit::Component* sender, char16_t& key);
+    void RsaPrivExpKeyPress(kit::Component* sender, char16_t& key);
+    void RsaPrime1KeyPress(kit::Component* sender, char16_t& key);
+    void RsaPrime2KeyPress(kit::Component* sender, char16_t& key);
+    void RsaExp1KeyPress(kit::Component* sender, char16_t& key);
+    void RsaExp2KeyPress(kit::Component* sender, char16_t& key);
+    void RsaCoeffKeyPress(kit::Component* sender, char16_t& key);
+    void RsaPlainKeyPress(kit::Component* sender, char16_t& key);
+    void RsaCipherKeyPress(kit::Component* sender, char16_t& key);
+    void RsaLabelKeyPress(kit::Component* sender, char16_t& key);
+
+    // ---- Hash / HMAC page ----
+    kit::RadioGroup* HashUtilizers;
+    kit::RadioGroup* HashAlgs;
+    kit::Label* LabelHashKey;
+    kit::RichEdit* HashKey;
+    kit::Label* LabelHashText;
+    kit::RichEdit* HashText;
+    kit::Button* ButtonHashEraseText;
+    kit::Button* ButtonHashHash;
+    kit::Label* LabelHashDigest;
+    kit::RichEdit* HashDigest;
+    kit::Button* ButtonHashEraseDigest;
+
+    void HashUtilizersClick(kit::Component* sender);
+    void HashAlgsClick(kit::Component* sender);
+    void HashKeyChange(kit::Component* sender);
+    void HashTextChange(kit::Component* sender);
+    void HashDigestChange(kit::Component* sender);
+    void HashKeyKeyPress(kit::Component* sender, char16_t& key);
+    void HashTextKeyPress(kit::Component* sender, char16_t& key);
+    void HashDigestKeyPress(kit::Component* sender, char16_t& key);
+    void ButtonHashEraseTextClick(kit::Component* sender);
+    void ButtonHashEraseDigestClick(kit::Component* sender);
+    void ButtonHashHashClick(kit::Component* sender);
+
+    // Digest or HMAC of HashText into HashDigest; true when the field was written.
+    bool ComputeHash();
+
+    // ---- Popup menu, copying and pasting, files, key generation ----
+    // (the <field>MouseDown handlers, the popup items' handlers, SaveFileDialogTypeChange and
+    // the key-generation buttons' handlers go here)
 
 protected:
     void Loaded() override;
+
+private:
+    using Refresh = void (TMainForm::*)(const ChangedFieldList&);
+    using Operation = bool (TMainForm::*)();
+
+    // Builds the pages; called by the constructor while the form is being described.
+    void CreateFrame();
+    void CreateSharedPage();
+    void CreateRsaPage();
+    void CreateHashPage();
+    // One data field: Courier New, always-on scroll bar, the popup menu, its Change and
+    // KeyPress handlers, registered under its index.
+    kit::RichEdit* CreateDataField(QWidget* sheet, FieldIndex index, const QString& name, int left, int top,
+                                   int width, int height);
+    // A label over a field or choice.
+    kit::Label* CreateLabel(QWidget* sheet, const QString& name, const QString& caption, int left, int top);
+
+    // The change handler pattern.
+    void RunChangeHandler(Refresh refresh, const ChangedFieldList& list);
+    // The operation button pattern.
+    void RunOperation(kit::Control* output, Operation operation, Refresh refresh, kit::RichEdit* written);
+    // Normalises a field and stores its flag.
+    void NormalizeField(FieldIndex index, int minDigits, int maxDigits);
+    // The key filter of the data fields.
+    static void DataFieldKeyPress(char16_t& key);
+    // Erase button: clears the field and focuses it.
+    static void EraseField(kit::RichEdit* field);
+
+    // Reads the DES / AES page's choices into a fresh keyed cipher; the steps shared by the
+    // four operations.
+    struct SharedSetup;
+    bool PrepareSharedCipher(SharedSetup& setup);
+    // Encryption or decryption: the steps the two share.
+    bool SharedCipherOperation(bool encrypt);
+    // The CMAC tag width of the MAC-width text; 0 outside CMAC.
+    std::uint32_t SharedMacWidth() const;
+
+    std::array<kit::RichEdit*, DataFieldCount> dataFields_{};
+    // Set while the preset selector's own change handler refreshes: a choice made in the
+    // selector applies its preset; every other refresh shows the preset that matches.
+    bool presetChosen_ = false;
 };

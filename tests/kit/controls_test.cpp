@@ -210,6 +210,11 @@ TEST(Edit, ChangeForUserAndProgramAndDigitsOnlyTyping) {
     QTest::keyClicks(edit, "3a4");
     EXPECT_EQ(edit->Text(), "1234");
     EXPECT_EQ(changes, 3);
+    // Delete comes with the text U+007F on X11: an editing key, not a character to drop.
+    edit->home(false);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QCoreApplication::sendEvent(edit, &del);
+    EXPECT_EQ(edit->Text(), "234");
 }
 
 TEST(UpDown, PositionReadsTheEditsText) {

@@ -178,7 +178,9 @@ void Edit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (numbersOnly_ && text.size() == 1 && text.at(0).unicode() >= 0x20 && !text.at(0).isDigit() &&
+    // Printable characters other than digits are dropped; Delete (0x7F) is an editing key.
+    if (numbersOnly_ && text.size() == 1 && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
+        !text.at(0).isDigit() &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         event->accept();
         return;

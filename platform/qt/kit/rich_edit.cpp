@@ -39,7 +39,7 @@ RichEdit::RichEdit(QWidget* parent, const QString& name) : QTextEdit(parent), Co
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setWordWrapMode(QTextOption::WrapAnywhere);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (silent_ == 0) UserChanged();
@@ -76,12 +76,46 @@ int RichEdit::TextLength() const { return document()->characterCount() - 1; }
 
 void RichEdit::SetText(const QString& text) {
     const QString clean = CleanControlText(text);
-    if (clean == Text()) return;
+    const QString current = Text();
+    if (clean == current) return;
     ProgramWrite([&] {
-        document()->setPlainText(clean);
+        // Only the differing middle is replaced (Text() counts as the document does: one
+        // position per character and per line break); the whole text then has the default
+        // format, as a new text.
+        const qsizetype limit = qMin(clean.size(), current.size());
+        qsizetype prefix = 0;
+        while (prefix < limit && clean.at(prefix) == current.at(prefix)) ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < limit - prefix &&
+               clean.at(clean.size() - 1 - suffix) == current.at(current.size() - 1 - suffix))
+            ++suffix;
+        BeginUpdate();
+        QTextCursor cursor(document());
+        cursor.setPosition(static_cast<int>(prefix));
+        cursor.setPosition(static_cast<int>(current.size() - suffix), QTextCursor::KeepAnchor);
+        cursor.insertText(clean.mid(prefix, clean.size() - prefix - suffix), QTextCharFormat());
+        ResetDefaultAttributes();
+        EndUpdate();
         setCurrentCharFormat(QTextCharFormat());
+        document()->clearUndoRedoStacks();
         document()->setModified(false);
     });
+}
+
+void RichEdit::BeginUpdate() {
+    if (updates_++ == 0) {
+        updateCursor_ = QTextCursor(document());
+        updateCursor_.beginEditBlock();
+    }
+}
+
+void RichEdit::EndUpdate() {
+    if (updates_ > 0 && --updates_ == 0) {
+        ++silent_;
+        updateCursor_.endEditBlock();
+        --silent_;
+        updateCursor_ = QTextCursor();
+    }
 }
 
 int RichEdit::SelStart() const { return textCursor().selectionStart(); }
@@ -123,6 +157,7 @@ void RichEdit::SetRangeColor(int start, int length, TColor color) {
     QTextCharFormat format;
     format.setForeground(ToQColor(color));
     cursor.mergeCharFormat(format);
+    formatted_ = true;
     --silent_;
 }
 
@@ -131,6 +166,7 @@ void RichEdit::SetSelColor(TColor color) {
         QTextCharFormat format;
         format.setForeground(ToQColor(color));
         mergeCurrentCharFormat(format);
+        formatted_ = true;
         return;
     }
     SetRangeColor(SelStart(), SelLength(), color);
@@ -151,9 +187,12 @@ TColor RichEdit::CharColor(int position) const {
 
 void RichEdit::ResetDefaultAttributes() {
     ++silent_;
-    QTextCursor cursor(document());
-    cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(QTextCharFormat());
+    if (formatted_) {
+        QTextCursor cursor(document());
+        cursor.select(QTextCursor::Document);
+        cursor.setCharFormat(QTextCharFormat());
+        formatted_ = false;
+    }
     setCurrentCharFormat(QTextCharFormat());
     --silent_;
 }

@@ -7,10 +7,16 @@
 // Backspace, Delete, Escape and shortcuts pass by it. Paste takes plain text only; the input
 // method is off; the vertical scroll bar is always shown; Tab moves the focus. A right click
 // runs MouseDown, then the control takes the focus and opens its popup menu.
+//
+// Long texts: lines wrap anywhere (hexadecimal text has no word boundaries, and looking for
+// one makes Qt's layout of a long paragraph quadratic); a program write replaces only the
+// part of the text that differs; and BeginUpdate()/EndUpdate() group a text write and colour
+// changes so that the paragraph is laid out once, at EndUpdate().
 #pragma once
 
 #include "kit/controls.h"
 
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace kit {
@@ -41,8 +47,13 @@ public:
     void SetSelColor(TColor color);
     void SetRangeColor(int start, int length, TColor color);
     TColor CharColor(int position) const;
-    // Resets the whole text's character formatting to the control's default.
+    // Resets the whole text's character formatting to the control's default (nothing to do
+    // when no colour was set since the last reset).
     void ResetDefaultAttributes();
+    // Groups the writes and colour changes up to the matching EndUpdate() into one change of
+    // the document, laid out once. Nestable. Change events still run at each write.
+    void BeginUpdate();
+    void EndUpdate();
     // The default text colour (the system window-text colour).
     void SetDefaultTextColor(TColor color);
 
@@ -77,6 +88,9 @@ private:
 
     PopupMenu* popup_ = nullptr;
     int silent_ = 0;
+    int updates_ = 0;
+    QTextCursor updateCursor_;
+    bool formatted_ = false;  // a colour was set since the last reset
     QString lastText_;
     TColor textColor_ = clWindowText;
 };
