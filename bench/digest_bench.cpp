@@ -24,8 +24,9 @@ struct algorithm_type {
 };
 
 constexpr algorithm_type algorithms[] = {
-    {"MD5", 1, "MD5"}, {"SHA1", 6, "SHA1"}, {"SHA256", 8, "SHA256"}, {"SHA512", 10, "SHA512"},
-    {"RIPEMD160", 3, "RIPEMD160"},
+    {"MD5", quorvel::hashMd5, "MD5"},          {"SHA1", quorvel::hashSha1, "SHA1"},
+    {"SHA256", quorvel::hashSha256, "SHA256"}, {"SHA512", quorvel::hashSha512, "SHA512"},
+    {"RIPEMD160", quorvel::hashRipemd160, "RIPEMD160"},
 };
 
 const NOctetString& message(std::size_t n) {

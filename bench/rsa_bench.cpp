@@ -24,7 +24,6 @@ using PublicKey = quorvel::NRsaPublicKey<16384>;
 using PrivateKey = quorvel::NRsaPrivateKey<16384>;
 using Number = PrivateKey::number_type;
 
-constexpr int sha256 = 8;
 const NOctetString message(100, 0x5A);
 
 struct PkeyFree {
@@ -99,7 +98,7 @@ void signQuorvel(benchmark::State& state) {
     PrivateKey& key = keyPair(static_cast<int>(state.range(0))).priv;
     NOctetString signature;
     for (auto _ : state) {
-        key.beginSign(0, NRsaDef::formatPkcs1V15, NRsaDef::rsa_param_type(sha256), {});
+        key.beginSign(0, NRsaDef::formatPkcs1V15, NRsaDef::rsa_param_type(quorvel::hashSha256), {});
         if (key.sign(message, signature) != NCipherDef::statusOk) state.SkipWithError("signing failed");
         benchmark::DoNotOptimize(signature.data());
     }
@@ -140,7 +139,7 @@ void verifyQuorvel(benchmark::State& state) {
     KeyPair& pair = keyPair(static_cast<int>(state.range(0)));
     const NOctetString signature = opensslSignature(pair.openssl.get());
     for (auto _ : state) {
-        pair.pub.beginVerify(0, NRsaDef::formatPkcs1V15, NRsaDef::rsa_param_type(sha256), {});
+        pair.pub.beginVerify(0, NRsaDef::formatPkcs1V15, NRsaDef::rsa_param_type(quorvel::hashSha256), {});
         if (pair.pub.verify(signature, message) != NCipherDef::statusOk) state.SkipWithError("verification failed");
     }
 }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const NOctetString chaining(p, p + a);
     const NOctetString counter(p + a, p + b);
     const NOctetString pending(p + b, p + rest);
-    for (digest_algorithm_type id = 0; id <= 10; ++id) {
+    for (digest_algorithm_type id = hashFirst; id <= hashLast; ++id) {
         const auto digest = createDigest(id);
         if (!digest->beginFromState(chaining, counter, pending)) continue;
         NOctetString c2, n2, p2, out;

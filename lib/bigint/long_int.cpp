@@ -11,4 +11,12 @@ template class NLongInt<98304>;
 template class NLongInt<131072>;
 template class NLongInt<196608>;
 
+template struct NLongIntDigits<256>;
+template struct NLongIntDigits<16384>;
+template struct NLongIntDigits<32768>;
+template struct NLongIntDigits<65536>;
+template struct NLongIntDigits<98304>;
+template struct NLongIntDigits<131072>;
+template struct NLongIntDigits<196608>;
+
 }  // namespace quorvel

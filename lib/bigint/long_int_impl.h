@@ -9,6 +9,7 @@
 
 #include "bigint/cells.h"
 #include "bigint/long_int.h"
+#include "bigint/long_int_digits.h"
 #include "bigint/power.h"
 
 namespace quorvel {
@@ -94,6 +95,11 @@ void NLongInt<bits>::allocateDigits() {
 }
 
 template <std::uint32_t bits>
+std::uint32_t NLongInt<bits>::bitLength() const noexcept {
+    return Digits::significantBits(digits.get(), used, digitWidth);
+}
+
+template <std::uint32_t bits>
 void NLongInt<bits>::setZero() noexcept {
     cells::zero(digits.get(), used);  // the cells above `used` are zero already
     used = 0;
@@ -102,13 +108,13 @@ void NLongInt<bits>::setZero() noexcept {
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::countUsedDigits(const cell_type* cells, std::uint32_t n) noexcept {
+std::uint32_t NLongIntDigits<bits>::countUsedDigits(const cell_type* cells, std::uint32_t n) noexcept {
     return cells::usedLength(cells, n == allDigits ? capacity : n);
 }
 
 template <std::uint32_t bits>
 void NLongInt<bits>::normalize(std::uint32_t n) noexcept {
-    used = countUsedDigits(digits.get(), n);
+    used = Digits::countUsedDigits(digits.get(), n);
     if (used == 0) sign_ = signZero;
 }
 
@@ -132,7 +138,7 @@ void NLongInt<bits>::checkOverflow() noexcept {
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::propagateCarries(cell_type* cells, bool& overflow, std::uint32_t n) noexcept {
+std::uint32_t NLongIntDigits<bits>::propagateCarries(cell_type* cells, bool& overflow, std::uint32_t n) noexcept {
     if (n == allDigits) n = capacity;
     if (n == 0) return 0;
     for (std::uint32_t i = 0; i + 1 < n; ++i) {
@@ -149,7 +155,7 @@ std::uint32_t NLongInt<bits>::propagateCarries(cell_type* cells, bool& overflow,
 template <std::uint32_t bits>
 void NLongInt<bits>::renormalize(std::uint32_t n) noexcept {
     bool overflow = false;
-    used = propagateCarries(digits.get(), overflow, n);
+    used = Digits::propagateCarries(digits.get(), overflow, n);
     status_ = overflow ? statusOverflow : statusExact;
     if (used == 0) {
         sign_ = signZero;
@@ -159,7 +165,7 @@ void NLongInt<bits>::renormalize(std::uint32_t n) noexcept {
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::significantBits(const cell_type* cells, std::uint32_t n, std::uint32_t w) noexcept {
+std::uint32_t NLongIntDigits<bits>::significantBits(const cell_type* cells, std::uint32_t n, std::uint32_t w) noexcept {
     const cell_type wMask = w >= 64 ? ~cell_type{0} : (cell_type{1} << w) - 1;
     for (std::uint32_t i = n; i-- > 0;) {
         const cell_type v = cells[i] & wMask;
@@ -276,8 +282,9 @@ NOctetString NLongInt<bits>::toOctets(std::uint32_t length, bool bigEndian) cons
 // ---- Repacking and two's complement
 
 template <std::uint32_t bits>
-void NLongInt<bits>::repackDigits(cell_type* targetDigits, std::uint32_t targetCount, std::uint32_t targetWidth,
-                                  const cell_type* sourceDigits, std::uint32_t sourceCount, std::uint32_t sourceWidth) {
+void NLongIntDigits<bits>::repackDigits(cell_type* targetDigits, std::uint32_t targetCount, std::uint32_t targetWidth,
+                                        const cell_type* sourceDigits, std::uint32_t sourceCount,
+                                        std::uint32_t sourceWidth) {
     if (targetDigits == nullptr || sourceDigits == nullptr) longint_detail::throwZeroPointer();
     if (sourceWidth == 0 || sourceWidth > 64 || targetWidth == 0 || targetWidth > 64) longint_detail::throwInvalidValue();
     if (targetCount == 0) return;
@@ -316,7 +323,7 @@ void NLongInt<bits>::repackDigits(cell_type* targetDigits, std::uint32_t targetC
 }
 
 template <std::uint32_t bits>
-void NLongInt<bits>::negateDigits(cell_type* cellsToNegate, std::uint32_t count, std::uint32_t width) {
+void NLongIntDigits<bits>::negateDigits(cell_type* cellsToNegate, std::uint32_t count, std::uint32_t width) {
     if (cellsToNegate == nullptr) longint_detail::throwZeroPointer();
     if (width == 0 || width >= 64) longint_detail::throwInvalidValue();
     const cell_type wMask = (cell_type{1} << width) - 1;
@@ -331,7 +338,8 @@ void NLongInt<bits>::negateDigits(cell_type* cellsToNegate, std::uint32_t count,
 // ---- Comparison, addition and subtraction
 
 template <std::uint32_t bits>
-int NLongInt<bits>::compareDigits(const cell_type* a, std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+int NLongIntDigits<bits>::compareDigits(const cell_type* a, std::uint32_t lenA, const cell_type* b,
+                                        std::uint32_t lenB) {
     if (a == nullptr || b == nullptr) longint_detail::throwZeroPointer();
     return cells::compare(a, lenA, b, lenB);
 }
@@ -350,8 +358,8 @@ int NLongInt<bits>::compare(const NLongInt& x, const NLongInt& y) noexcept {
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::addDigits(cell_type* target, std::uint32_t cap, bool& overflow, const cell_type* a,
-                                        std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+std::uint32_t NLongIntDigits<bits>::addDigits(cell_type* target, std::uint32_t cap, bool& overflow, const cell_type* a,
+                                              std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
     if (lenA < lenB) {
         std::swap(a, b);
         std::swap(lenA, lenB);
@@ -367,9 +375,9 @@ std::uint32_t NLongInt<bits>::addDigits(cell_type* target, std::uint32_t cap, bo
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::subtractDigits(cell_type* target, std::uint32_t cap, std::uint32_t fallback, bool* done,
-                                             const cell_type* a, std::uint32_t lenA, const cell_type* b,
-                                             std::uint32_t lenB, bool skipCompare) {
+std::uint32_t NLongIntDigits<bits>::subtractDigits(cell_type* target, std::uint32_t cap, std::uint32_t fallback,
+                                                   bool* done, const cell_type* a, std::uint32_t lenA,
+                                                   const cell_type* b, std::uint32_t lenB, bool skipCompare) {
     const int c = skipCompare ? 1 : compareDigits(a, lenA, b, lenB);
     if (c < 0) {
         if (done != nullptr) *done = false;
@@ -434,7 +442,7 @@ NLongInt<bits>& NLongInt<bits>::operator+=(const NLongInt& other) {
     if (&other == this) {
         bool overflow = false;
         const std::uint32_t span = std::min(capacity, used + 1);
-        used = shiftLeftDigits(digits.get(), span, overflow, digits.get(), used, 1);
+        used = Digits::shiftLeftDigits(digits.get(), span, overflow, digits.get(), used, 1);
         if (used == 0) sign_ = signZero;
         status_ = overflow ? statusOverflow : statusExact;
     } else {
@@ -495,8 +503,9 @@ NLongInt<bits>& NLongInt<bits>::operator--() {
 // ---- Multiplication
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::multiplyDigits(cell_type* target, std::uint32_t cap, bool& overflow, const cell_type* a,
-                                             std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+std::uint32_t NLongIntDigits<bits>::multiplyDigits(cell_type* target, std::uint32_t cap, bool& overflow,
+                                                   const cell_type* a, std::uint32_t lenA, const cell_type* b,
+                                                   std::uint32_t lenB) {
     if (lenA >= karatsubaThreshold && lenB >= karatsubaThreshold) {
         return multiplyKaratsuba(target, cap, overflow, a, lenA, b, lenB);
     }
@@ -506,9 +515,9 @@ std::uint32_t NLongInt<bits>::multiplyDigits(cell_type* target, std::uint32_t ca
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::multiplySchoolbook(cell_type* target, std::uint32_t cap, bool& overflow,
-                                                 const cell_type* a, std::uint32_t lenA, const cell_type* b,
-                                                 std::uint32_t lenB) {
+std::uint32_t NLongIntDigits<bits>::multiplySchoolbook(cell_type* target, std::uint32_t cap, bool& overflow,
+                                                       const cell_type* a, std::uint32_t lenA, const cell_type* b,
+                                                       std::uint32_t lenB) {
     if (lenA == 0 || lenB == 0) {
         cells::zero(target, cap);
         return 0;
@@ -524,9 +533,9 @@ std::uint32_t NLongInt<bits>::multiplySchoolbook(cell_type* target, std::uint32_
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::multiplyKaratsuba(cell_type* target, std::uint32_t cap, bool& overflow,
-                                                const cell_type* a, std::uint32_t lenA, const cell_type* b,
-                                                std::uint32_t lenB) {
+std::uint32_t NLongIntDigits<bits>::multiplyKaratsuba(cell_type* target, std::uint32_t cap, bool& overflow,
+                                                      const cell_type* a, std::uint32_t lenA, const cell_type* b,
+                                                      std::uint32_t lenB) {
     if (lenA == 0 || lenB == 0) return 0;
     const std::uint32_t full = lenA + lenB;
     cells::ScratchFrame frame(full);
@@ -564,8 +573,9 @@ NLongInt<bits>& NLongInt<bits>::operator*=(const NLongInt& other) {
 // ---- Shifts, bitwise operations and bit tests
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::shiftLeftDigits(cell_type* target, std::uint32_t targetCount, bool& overflow,
-                                              const cell_type* source, std::uint32_t sourceCount, std::int32_t n) {
+std::uint32_t NLongIntDigits<bits>::shiftLeftDigits(cell_type* target, std::uint32_t targetCount, bool& overflow,
+                                                    const cell_type* source, std::uint32_t sourceCount,
+                                                    std::int32_t n) {
     if (sourceCount == 0) {
         cells::zero(target, targetCount);
         return 0;
@@ -607,8 +617,9 @@ std::uint32_t NLongInt<bits>::shiftLeftDigits(cell_type* target, std::uint32_t t
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::shiftRightDigits(cell_type* target, std::uint32_t targetCount, bool& overflow,
-                                               const cell_type* source, std::uint32_t sourceCount, std::int32_t n) {
+std::uint32_t NLongIntDigits<bits>::shiftRightDigits(cell_type* target, std::uint32_t targetCount, bool& overflow,
+                                                     const cell_type* source, std::uint32_t sourceCount,
+                                                     std::int32_t n) {
     if (sourceCount == 0) {
         cells::zero(target, targetCount);
         return 0;
@@ -638,7 +649,7 @@ NLongInt<bits>& NLongInt<bits>::operator<<=(std::int32_t n) {
     // the span the result can reach.
     const std::uint64_t reach = std::uint64_t{used} + static_cast<std::uint32_t>(n) / digitWidth + 1;
     const auto span = static_cast<std::uint32_t>(std::min<std::uint64_t>(capacity, reach));
-    used = shiftLeftDigits(digits.get(), span, overflow, digits.get(), used, n);
+    used = Digits::shiftLeftDigits(digits.get(), span, overflow, digits.get(), used, n);
     if (used == 0) sign_ = signZero;
     status_ = overflow ? statusOverflow : statusExact;
     checkOverflow();
@@ -649,7 +660,7 @@ template <std::uint32_t bits>
 NLongInt<bits>& NLongInt<bits>::operator>>=(std::int32_t n) {
     if (n < 0) return *this <<= longint_detail::oppositeCount(n);
     bool overflow = false;
-    used = shiftRightDigits(digits.get(), used, overflow, digits.get(), used, n);
+    used = Digits::shiftRightDigits(digits.get(), used, overflow, digits.get(), used, n);
     if (used == 0) sign_ = signZero;
     status_ = overflow ? statusOverflow : statusExact;
     checkOverflow();
@@ -696,8 +707,8 @@ void NLongInt<bits>::bitwise(const NLongInt& other, bool isOr) {
     cells::ScratchFrame frame(capacity);
     cell_type* scratch = frame.data();
     cells::copy(scratch, other.digits.get(), capacity);
-    if (other.sign_ < signZero) negateDigits(scratch, capacity, digitWidth);
-    if (sign_ < signZero) negateDigits(digits.get(), capacity, digitWidth);
+    if (other.sign_ < signZero) Digits::negateDigits(scratch, capacity, digitWidth);
+    if (sign_ < signZero) Digits::negateDigits(digits.get(), capacity, digitWidth);
     for (std::uint32_t i = 0; i < capacity; ++i) {
         if (isOr) {
             digits[i] |= scratch[i];
@@ -706,12 +717,12 @@ void NLongInt<bits>::bitwise(const NLongInt& other, bool isOr) {
         }
     }
     if (testBit(bits - 1)) {
-        negateDigits(digits.get(), capacity, digitWidth);
+        Digits::negateDigits(digits.get(), capacity, digitWidth);
         sign_ = signNegative;
     } else {
         sign_ = signPositive;
     }
-    renormalize(allDigits);
+    renormalize(Digits::allDigits);
     checkOverflow();
 }
 
@@ -734,8 +745,8 @@ bool NLongInt<bits>::testBit(std::uint32_t i) const {
 }
 
 template <std::uint32_t bits>
-bool NLongInt<bits>::testDigitBit(std::uint32_t i, const cell_type* cells, std::uint32_t count,
-                                  std::uint32_t width) noexcept {
+bool NLongIntDigits<bits>::testDigitBit(std::uint32_t i, const cell_type* cells, std::uint32_t count,
+                                        std::uint32_t width) noexcept {
     if (width == 0 || std::uint64_t{i} >= std::uint64_t{count} * width) return false;
     return ((cells[i / width] >> (i % width)) & 1) != 0;
 }
@@ -743,15 +754,17 @@ bool NLongInt<bits>::testDigitBit(std::uint32_t i, const cell_type* cells, std::
 // ---- Division
 
 template <std::uint32_t bits>
-typename NLongInt<bits>::cell_type NLongInt<bits>::estimateQuotientDigit(const cell_type* window, bool extra,
-                                                                         const cell_type* b, std::uint32_t n) noexcept {
+typename NLongIntDigits<bits>::cell_type NLongIntDigits<bits>::estimateQuotientDigit(const cell_type* window,
+                                                                                     bool extra, const cell_type* b,
+                                                                                     std::uint32_t n) noexcept {
     return cells::Digits<digitWidth>::estimateQuotientDigit(window, extra, b, n);
 }
 
 template <std::uint32_t bits>
-void NLongInt<bits>::divideInto(DivMethod method, std::uint32_t h, cell_type* quotient, std::uint32_t* quotientLength,
-                                cell_type* remainder, std::uint32_t* remainderLength, std::uint32_t cap,
-                                const cell_type* a, std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+void NLongIntDigits<bits>::divideInto(DivMethod method, std::uint32_t h, cell_type* quotient,
+                                      std::uint32_t* quotientLength, cell_type* remainder,
+                                      std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
+                                      std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
     using D = cells::Digits<digitWidth>;
     lenB = cells::usedLength(b, lenB);
     if (lenB == 0) longint_detail::throwDividedByZero();
@@ -796,23 +809,24 @@ void NLongInt<bits>::divideInto(DivMethod method, std::uint32_t h, cell_type* qu
 }
 
 template <std::uint32_t bits>
-void NLongInt<bits>::divideDigits(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
-                                  std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
-                                  std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+void NLongIntDigits<bits>::divideDigits(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
+                                        std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
+                                        std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
     divideInto(DivMethod::automatic, 0, quotient, quotientLength, remainder, remainderLength, cap, a, lenA, b, lenB);
 }
 
 template <std::uint32_t bits>
-void NLongInt<bits>::divideSchoolbook(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
-                                      std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
-                                      std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
+void NLongIntDigits<bits>::divideSchoolbook(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
+                                            std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
+                                            std::uint32_t lenA, const cell_type* b, std::uint32_t lenB) {
     divideInto(DivMethod::schoolbook, 0, quotient, quotientLength, remainder, remainderLength, cap, a, lenA, b, lenB);
 }
 
 template <std::uint32_t bits>
-void NLongInt<bits>::divideRecursive(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
-                                     std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
-                                     std::uint32_t lenA, const cell_type* b, std::uint32_t lenB, std::uint32_t h) {
+void NLongIntDigits<bits>::divideRecursive(cell_type* quotient, std::uint32_t* quotientLength, cell_type* remainder,
+                                           std::uint32_t* remainderLength, std::uint32_t cap, const cell_type* a,
+                                           std::uint32_t lenA, const cell_type* b, std::uint32_t lenB,
+                                           std::uint32_t h) {
     const std::uint32_t lb = cells::usedLength(b, lenB);
     const std::uint32_t la = cells::usedLength(a, lenA);
     // Block division needs a dividend of more than two blocks and a divisor of at most two.
@@ -865,10 +879,10 @@ NLongInt<bits>& NLongInt<bits>::operator%=(const NLongInt& divisor) {
 // ---- Modular exponentiation
 
 template <std::uint32_t bits>
-bool NLongInt<bits>::powInto(PowMethod method, cell_type* out, std::uint32_t& length, bool& overflow,
-                             const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                             std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod,
-                             const std::function<bool()>* proceed) {
+bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::uint32_t& length, bool& overflow,
+                                       const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
+                                       std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod,
+                                       const std::function<bool()>* proceed) {
     // REQUIRES: out has lenMod cells, lenMod is the modulus's used length (non-zero).
     lenExp = cells::usedLength(exponent, lenExp);
     lenBase = cells::usedLength(baseCells, lenBase);
@@ -907,14 +921,15 @@ bool NLongInt<bits>::powInto(PowMethod method, cell_type* out, std::uint32_t& le
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::powModTarget(PowMethod method, cell_type* target, std::uint32_t cap, bool& overflow,
-                                           const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                                           std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod) {
+std::uint32_t NLongIntDigits<bits>::powModTarget(PowMethod method, cell_type* target, std::uint32_t cap, bool& overflow,
+                                                 const cell_type* baseCells, std::uint32_t lenBase,
+                                                 const cell_type* exponent, std::uint32_t lenExp,
+                                                 const cell_type* modulus, std::uint32_t lenMod) {
     lenMod = cells::usedLength(modulus, lenMod);
     if (lenMod == 0) longint_detail::throwDividedByZero();
     cells::ScratchFrame frame(lenMod);
     std::uint32_t len = 0;
-    powInto(method, frame.data(), len, overflow, baseCells, lenBase, exponent, lenExp, modulus, lenMod, nullptr);
+    powModCells(method, frame.data(), len, overflow, baseCells, lenBase, exponent, lenExp, modulus, lenMod, nullptr);
     const std::uint32_t kept = std::min(len, cap);
     cells::copy(target, frame.data(), kept);
     cells::zero(target + kept, cap - kept);
@@ -922,25 +937,19 @@ std::uint32_t NLongInt<bits>::powModTarget(PowMethod method, cell_type* target, 
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::powModDigits(cell_type* target, std::uint32_t cap, bool& overflow,
-                                           const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                                           std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod) {
-    return powModTarget(PowMethod::automatic, target, cap, overflow, baseCells, lenBase, exponent, lenExp, modulus,
-                        lenMod);
-}
-
-template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::powModWindow(cell_type* target, std::uint32_t cap, bool& overflow,
-                                           const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                                           std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod) {
+std::uint32_t NLongIntDigits<bits>::powModWindow(cell_type* target, std::uint32_t cap, bool& overflow,
+                                                 const cell_type* baseCells, std::uint32_t lenBase,
+                                                 const cell_type* exponent, std::uint32_t lenExp,
+                                                 const cell_type* modulus, std::uint32_t lenMod) {
     return powModTarget(PowMethod::window, target, cap, overflow, baseCells, lenBase, exponent, lenExp, modulus,
                         lenMod);
 }
 
 template <std::uint32_t bits>
-std::uint32_t NLongInt<bits>::powModBinary(cell_type* target, std::uint32_t cap, bool& overflow,
-                                           const cell_type* baseCells, std::uint32_t lenBase, const cell_type* exponent,
-                                           std::uint32_t lenExp, const cell_type* modulus, std::uint32_t lenMod) {
+std::uint32_t NLongIntDigits<bits>::powModBinary(cell_type* target, std::uint32_t cap, bool& overflow,
+                                                 const cell_type* baseCells, std::uint32_t lenBase,
+                                                 const cell_type* exponent, std::uint32_t lenExp,
+                                                 const cell_type* modulus, std::uint32_t lenMod) {
     return powModTarget(PowMethod::binary, target, cap, overflow, baseCells, lenBase, exponent, lenExp, modulus,
                         lenMod);
 }
@@ -950,7 +959,7 @@ void NLongInt<bits>::powMod(NLongInt& result, const NLongInt& baseValue, const N
                             const NLongInt& modulus) {
     if (modulus.sign_ != signPositive) longint_detail::throwInvalidValue();
     if (baseValue.sign_ == signPositive && exponent.sign_ == signPositive) {
-        powInto(PowMethod::automatic, result, baseValue, exponent, modulus, nullptr);
+        powModToResult(result, baseValue, exponent, modulus, nullptr);
     } else if (exponent.sign_ == signZero) {
         result = modulus.used == 1 && modulus.digits[0] == 1 ? 0 : 1;
     } else if (baseValue.sign_ == signZero) {
@@ -961,14 +970,16 @@ void NLongInt<bits>::powMod(NLongInt& result, const NLongInt& baseValue, const N
 }
 
 template <std::uint32_t bits>
-bool NLongInt<bits>::powInto(PowMethod method, NLongInt& result, const NLongInt& baseValue, const NLongInt& exponent,
-                             const NLongInt& modulus, const std::function<bool()>* proceed) {
+bool NLongInt<bits>::powModToResult(NLongInt& result, const NLongInt& baseValue, const NLongInt& exponent,
+                                    const NLongInt& modulus, const std::function<bool()>* proceed) {
+    using PowMethod = typename Digits::PowMethod;
+    const PowMethod method = proceed != nullptr ? PowMethod::binary : PowMethod::automatic;
     bool overflow = false;
     const std::uint32_t lenMod = modulus.used;
     cells::ScratchFrame frame(lenMod);
     std::uint32_t len = 0;
-    if (!powInto(method, frame.data(), len, overflow, baseValue.digits.get(), baseValue.used, exponent.digits.get(),
-                 exponent.used, modulus.digits.get(), lenMod, proceed)) {
+    if (!Digits::powModCells(method, frame.data(), len, overflow, baseValue.digits.get(), baseValue.used,
+                             exponent.digits.get(), exponent.used, modulus.digits.get(), lenMod, proceed)) {
         return false;
     }
     result.storeCells(frame.data(), len);
@@ -984,7 +995,7 @@ bool NLongInt<bits>::powModStepwise(NLongInt& result, const NLongInt& baseValue,
     if (baseValue.sign_ < signZero || exponent.sign_ != signPositive || modulus.sign_ != signPositive) {
         longint_detail::throwInvalidValue();
     }
-    return powInto(PowMethod::binary, result, baseValue, exponent, modulus, &proceed);
+    return powModToResult(result, baseValue, exponent, modulus, &proceed);
 }
 
 }  // namespace quorvel

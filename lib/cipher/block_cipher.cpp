@@ -7,9 +7,14 @@
 namespace quorvel {
 
 namespace {
-constexpr NCipherDef::operation_type blockCipherOperations = 0x17BF;
-constexpr NCipherDef::operation_type cipherOperations = 0x118F;  // both directions, every entry
-constexpr NCipherDef::operation_type macOperations = 0x630;      // sign and verify
+using Def = NCipherDef;
+// Both directions, every entry.
+constexpr Def::operation_type cipherOperations = Def::opEncrypt | Def::opEncryptStream | Def::opDecrypt |
+                                                 Def::opDecryptStream | Def::opEncryptB | Def::opDecryptB |
+                                                 Def::opEncryptC;
+// Sign and verify.
+constexpr Def::operation_type macOperations = Def::opSign | Def::opSignStream | Def::opVerify | Def::opVerifyStream;
+constexpr Def::operation_type blockCipherOperations = cipherOperations | macOperations;
 }  // namespace
 
 bool isPowerOf(std::uint32_t x, std::uint32_t base) noexcept {

@@ -74,6 +74,18 @@ protected:
     status_type cascadeEncryptBlock(const NOctetString& in, NOctetString& out);
     status_type cascadeDecryptBlock(const NOctetString& in, NOctetString& out);
 
+    // Appends the padding of the format so that the data become a whole number of units: format 0
+    // only when they are not, formats 1 to 5 always (a whole unit when they are). Format 4 draws
+    // its random octets from the object's generator. False, leaving the data alone, for any
+    // other format.
+    // REQUIRES: 1 <= unit <= 255 (the pad length is written into one octet).
+    bool applyPadding(NOctetString& data, block_cipher_format_type format, std::uint32_t unit);
+    // Checks the padding of the format at the end of the data and removes it; false, leaving the
+    // data alone, when it is not valid. Format 0 and ids above 5 remove nothing and accept. The
+    // length octet of formats 3 to 5 is not compared with the unit: any length up to the data is
+    // accepted when the octets under it pass.
+    static bool removePadding(NOctetString& data, block_cipher_format_type format);
+
     status_type doImportKey(const NOctetString& encoded) override;
 
     status_type doBeginEncrypt(block_cipher_mode_type mode, block_cipher_format_type format, std::uint32_t param,
@@ -131,8 +143,17 @@ private:
     // or unpads (decryption). One-shot calls set final, update calls clear it, and final calls
     // pass an empty input.
     status_type runChaining(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
-    status_type ecb(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
-    status_type cbc(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
+    status_type encryptEcb(const NOctetString& in, NOctetString& out, bool final);
+    status_type decryptEcb(const NOctetString& in, NOctetString& out, bool final);
+    status_type encryptCbc(const NOctetString& in, NOctetString& out, bool final);
+    status_type decryptCbc(const NOctetString& in, NOctetString& out, bool final);
+    status_type encryptOfb(const NOctetString& in, NOctetString& out, bool final);
+    status_type decryptOfb(const NOctetString& in, NOctetString& out, bool final);
+    status_type encryptCtr(const NOctetString& in, NOctetString& out, bool final);
+    status_type decryptCtr(const NOctetString& in, NOctetString& out, bool final);
+    status_type encryptCfb(const NOctetString& in, NOctetString& out, bool final);
+    status_type decryptCfb(const NOctetString& in, NOctetString& out, bool final);
+    // The bodies that OFB, CTR and CFB share between the two directions.
     status_type ofb(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
     status_type ctr(const NOctetString& in, NOctetString& out, bool final, bool encrypt);
     status_type cfb(const NOctetString& in, NOctetString& out, bool final, bool encrypt);

@@ -25,6 +25,12 @@ struct NBlockCipherDef {
     // The number of keys set, 0 to 3.
     using block_cipher_key_struct_type = std::int32_t;
 
+    // The algorithm ids of createBlockCipher.
+    static constexpr std::int32_t algorithmDes = 0;
+    static constexpr std::int32_t algorithmAes128 = 1;
+    static constexpr std::int32_t algorithmAes192 = 2;
+    static constexpr std::int32_t algorithmAes256 = 3;
+
     static constexpr std::int32_t cascadeSingle = 0;  // K1 alone; one key or more
     static constexpr std::int32_t cascadeEde = 1;     // encrypt, decrypt, encrypt; two or three keys
     static constexpr std::int32_t cascadeEee = 2;     // encrypt three times; two or three keys

@@ -7,17 +7,7 @@
 
 namespace quorvel {
 
-NOctetString NBlockCipher::doExportKey() const {
-    const NOctetString keys = keyBytes();
-    NOctetString length;
-    encodeAsn1Length(static_cast<std::uint32_t>(keys.size()), false, length);
-    NOctetString out;
-    out.reserve(1 + length.size() + keys.size());
-    out.push_back(0x80);
-    out.insert(out.end(), length.begin(), length.end());
-    out.insert(out.end(), keys.begin(), keys.end());
-    return out;
-}
+NOctetString NBlockCipher::doExportKey() const { return encodeAsn1Element(0x80, keyBytes()); }
 
 // The contents are cut into keys as setKeyBytes cuts raw octets; octets after the element are
 // ignored. The input is outside data: anything but one readable element with identifier 80 and

@@ -13,10 +13,10 @@ template class NBlockCipherWith<NBlockCipherAlg_Rijndael<8, 4, 14>>;
 
 std::unique_ptr<NBlockCipher> createBlockCipher(std::int32_t algorithm) {
     switch (algorithm) {
-        case 0: return std::make_unique<NDes>();
-        case 1: return std::make_unique<NAes128>();
-        case 2: return std::make_unique<NAes192>();
-        case 3: return std::make_unique<NAes256>();
+        case NBlockCipherDef::algorithmDes: return std::make_unique<NDes>();
+        case NBlockCipherDef::algorithmAes128: return std::make_unique<NAes128>();
+        case NBlockCipherDef::algorithmAes192: return std::make_unique<NAes192>();
+        case NBlockCipherDef::algorithmAes256: return std::make_unique<NAes256>();
         default: throw std::invalid_argument("Algorithm not supported");
     }
 }

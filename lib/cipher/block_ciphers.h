@@ -44,7 +44,8 @@ extern template class NBlockCipherWith<NBlockCipherAlg_Rijndael<4, 4, 10>>;
 extern template class NBlockCipherWith<NBlockCipherAlg_Rijndael<6, 4, 12>>;
 extern template class NBlockCipherWith<NBlockCipherAlg_Rijndael<8, 4, 14>>;
 
-// 0 NDes, 1 NAes128, 2 NAes192, 3 NAes256, each without a key. Throws std::invalid_argument
+// algorithmDes (0) NDes, algorithmAes128 (1) NAes128, algorithmAes192 (2) NAes192,
+// algorithmAes256 (3) NAes256, each without a key. Throws std::invalid_argument
 // "Algorithm not supported" for any other id.
 std::unique_ptr<NBlockCipher> createBlockCipher(std::int32_t algorithm);
 

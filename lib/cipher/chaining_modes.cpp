@@ -9,15 +9,10 @@
 #include <cstring>
 
 #include "cipher/block_cipher.h"
-#include "cipher/padding.h"
 
 namespace quorvel {
 
 namespace {
-void xorInto(std::uint8_t* target, const std::uint8_t* source, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) target[i] ^= source[i];
-}
-
 // One block: the sizes of DES and AES are spelled out so that the copy is a few moves rather
 // than a library call, which per block would cost as much as a tenth of the encryption.
 void copyBlock(std::uint8_t* target, const std::uint8_t* source, std::size_t n) {
@@ -46,7 +41,7 @@ NCipherDef::status_type NBlockCipher::encryptBlocks(const NOctetString& in, NOct
                                                     status_type badFormat, Step&& step) {
     const std::size_t b = blockOctets();
     NOctetString work = joinPending(in, b);
-    if (final && !applyBlockPadding(work, format(), static_cast<std::uint32_t>(b), generator_)) return badFormat;
+    if (final && !applyPadding(work, format(), static_cast<std::uint32_t>(b))) return badFormat;
     out.assign(work.size() - work.size() % b, 0);
     NOctetString block(b);
     std::size_t at = 0;
@@ -76,7 +71,7 @@ NCipherDef::status_type NBlockCipher::decryptBlocks(const NOctetString& in, NOct
     for (; work.size() - at >= b; at += b) {
         copyBlock(block.data(), work.data() + at, b);
         status_type status = step(block);
-        if (status == statusOk && final && at + b == work.size() && !removeBlockPadding(block, format())) {
+        if (status == statusOk && final && at + b == work.size() && !removePadding(block, format())) {
             status = statusBadEncoding;
         }
         if (status != statusOk) {
@@ -93,50 +88,79 @@ NCipherDef::status_type NBlockCipher::decryptBlocks(const NOctetString& in, NOct
 NCipherDef::status_type NBlockCipher::runChaining(const NOctetString& in, NOctetString& out, bool final,
                                                   bool encrypt) {
     switch (mode().chaining) {
-        case chainingEcb: return ecb(in, out, final, encrypt);
-        case chainingCbc: return cbc(in, out, final, encrypt);
-        case chainingCfb: return cfb(in, out, final, encrypt);
-        case chainingOfb: return ofb(in, out, final, encrypt);
-        case chainingCtr: return ctr(in, out, final, encrypt);
+        case chainingEcb: return encrypt ? encryptEcb(in, out, final) : decryptEcb(in, out, final);
+        case chainingCbc: return encrypt ? encryptCbc(in, out, final) : decryptCbc(in, out, final);
+        case chainingCfb: return encrypt ? encryptCfb(in, out, final) : decryptCfb(in, out, final);
+        case chainingOfb: return encrypt ? encryptOfb(in, out, final) : decryptOfb(in, out, final);
+        case chainingCtr: return encrypt ? encryptCtr(in, out, final) : decryptCtr(in, out, final);
         default: return statusBadMode;  // CMAC, or nothing that could have been begun
     }
 }
 
-NCipherDef::status_type NBlockCipher::ecb(const NOctetString& in, NOctetString& out, bool final, bool encrypt) {
-    if (encrypt) {
-        return encryptBlocks(in, out, final, statusBadEncoding,
-                             [this](NOctetString& block) { return cascadeEncryptBlock(block, block); });
-    }
+NCipherDef::status_type NBlockCipher::encryptEcb(const NOctetString& in, NOctetString& out, bool final) {
+    return encryptBlocks(in, out, final, statusBadEncoding,
+                         [this](NOctetString& block) { return cascadeEncryptBlock(block, block); });
+}
+
+NCipherDef::status_type NBlockCipher::decryptEcb(const NOctetString& in, NOctetString& out, bool final) {
     return decryptBlocks(in, out, final, false, [this](NOctetString& block) { return cascadeDecryptBlock(block, block); });
 }
 
 // The chaining value is the last ciphertext block. An unknown padding format is status 5 here,
 // where the other modes answer 2.
-NCipherDef::status_type NBlockCipher::cbc(const NOctetString& in, NOctetString& out, bool final, bool encrypt) {
+NCipherDef::status_type NBlockCipher::encryptCbc(const NOctetString& in, NOctetString& out, bool final) {
     const std::size_t b = blockOctets();
     if (iv().size() != b) return statusBadLength;
     NOctetString chain = iv();
-    status_type status = statusOk;
-    if (encrypt) {
-        status = encryptBlocks(in, out, final, statusBadMode, [&](NOctetString& block) {
-            xorInto(block.data(), chain.data(), b);
-            const status_type s = cascadeEncryptBlock(block, block);
-            if (s == statusOk) copyBlock(chain.data(), block.data(), b);
-            return s;
-        });
-    } else {
-        NOctetString received(b);
-        status = decryptBlocks(in, out, final, true, [&](NOctetString& block) {
-            copyBlock(received.data(), block.data(), b);
-            const status_type s = cascadeDecryptBlock(block, block);
-            if (s != statusOk) return s;
-            xorInto(block.data(), chain.data(), b);
-            chain.swap(received);
-            return s;
-        });
-    }
+    const status_type status = encryptBlocks(in, out, final, statusBadMode, [&](NOctetString& block) {
+        xorOctets(block.data(), chain.data(), b);
+        const status_type s = cascadeEncryptBlock(block, block);
+        if (s == statusOk) copyBlock(chain.data(), block.data(), b);
+        return s;
+    });
     setIv(chain);
     return status;
+}
+
+NCipherDef::status_type NBlockCipher::decryptCbc(const NOctetString& in, NOctetString& out, bool final) {
+    const std::size_t b = blockOctets();
+    if (iv().size() != b) return statusBadLength;
+    NOctetString chain = iv();
+    NOctetString received(b);
+    const status_type status = decryptBlocks(in, out, final, true, [&](NOctetString& block) {
+        copyBlock(received.data(), block.data(), b);
+        const status_type s = cascadeDecryptBlock(block, block);
+        if (s != statusOk) return s;
+        xorOctets(block.data(), chain.data(), b);
+        chain.swap(received);
+        return s;
+    });
+    setIv(chain);
+    return status;
+}
+
+NCipherDef::status_type NBlockCipher::encryptOfb(const NOctetString& in, NOctetString& out, bool final) {
+    return ofb(in, out, final, true);
+}
+
+NCipherDef::status_type NBlockCipher::decryptOfb(const NOctetString& in, NOctetString& out, bool final) {
+    return ofb(in, out, final, false);
+}
+
+NCipherDef::status_type NBlockCipher::encryptCtr(const NOctetString& in, NOctetString& out, bool final) {
+    return ctr(in, out, final, true);
+}
+
+NCipherDef::status_type NBlockCipher::decryptCtr(const NOctetString& in, NOctetString& out, bool final) {
+    return ctr(in, out, final, false);
+}
+
+NCipherDef::status_type NBlockCipher::encryptCfb(const NOctetString& in, NOctetString& out, bool final) {
+    return cfb(in, out, final, true);
+}
+
+NCipherDef::status_type NBlockCipher::decryptCfb(const NOctetString& in, NOctetString& out, bool final) {
+    return cfb(in, out, final, false);
 }
 
 // The same key stream both ways: the register encrypted again and again. Decryption calls
@@ -147,7 +171,7 @@ NCipherDef::status_type NBlockCipher::ofb(const NOctetString& in, NOctetString& 
     NOctetString feedback = iv();
     const auto step = [&](NOctetString& block) {
         const status_type s = cascadeEncryptBlock(feedback, feedback);
-        if (s == statusOk) xorInto(block.data(), feedback.data(), b);
+        if (s == statusOk) xorOctets(block.data(), feedback.data(), b);
         return s;
     };
     const status_type status =
@@ -171,7 +195,7 @@ NCipherDef::status_type NBlockCipher::ctr(const NOctetString& in, NOctetString& 
         copyBlock(stream.data(), counters.data() + used, b);
         const status_type s = cascadeEncryptBlock(stream, stream);
         if (s != statusOk) return s;
-        xorInto(block.data(), stream.data(), b);
+        xorOctets(block.data(), stream.data(), b);
         used += b;
         return s;
     };
@@ -194,7 +218,7 @@ NCipherDef::status_type NBlockCipher::cfb(const NOctetString& in, NOctetString& 
 
     NOctetString work = joinPending(in, u);
     if (final) {
-        if (encrypt && !applyBlockPadding(work, format(), static_cast<std::uint32_t>(u), generator_)) {
+        if (encrypt && !applyPadding(work, format(), static_cast<std::uint32_t>(u))) {
             return statusBadEncoding;
         }
         if (!encrypt && work.size() % u != 0) return statusBadLength;
@@ -235,7 +259,7 @@ NCipherDef::status_type NBlockCipher::cfb(const NOctetString& in, NOctetString& 
     }
     setIv(shift);
     if (status != statusOk) return status;
-    if (!encrypt && final && !removeBlockPadding(output, format())) return statusBadEncoding;
+    if (!encrypt && final && !removePadding(output, format())) return statusBadEncoding;
     out = std::move(output);
     if (!final) pending_.assign(work.begin() + static_cast<std::ptrdiff_t>(produced), work.end());
     return statusOk;

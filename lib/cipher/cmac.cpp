@@ -2,7 +2,6 @@
 // subkeys, the chaining register, tags of 1 to blockBits() bits and their verification.
 
 #include <algorithm>
-#include <functional>
 
 #include "cipher/block_cipher.h"
 
@@ -19,18 +18,6 @@ NOctetString doubled(const NOctetString& x, std::uint8_t rb) {
     }
     if ((x[0] & 0x80) != 0) out.back() ^= rb;
     return out;
-}
-
-void xorInto(NOctetString& target, const std::uint8_t* source) {
-    std::transform(target.begin(), target.end(), source, target.begin(), std::bit_xor<std::uint8_t>());
-}
-
-// Looks at every octet whatever the first difference, so the time says nothing of where it is.
-bool sameOctets(const NOctetString& a, const NOctetString& b) {
-    if (a.size() != b.size()) return false;
-    std::uint8_t difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<std::uint8_t>(a[i] ^ b[i]);
-    return difference == 0;
 }
 
 }  // namespace
@@ -92,7 +79,7 @@ NCipherDef::status_type NBlockCipher::cmacProcess(const NOctetString& input, boo
 
     NOctetString c = cmac_.chain();
     for (std::size_t at = 0; at < whole; at += n) {
-        xorInto(c, work.data() + at);
+        xorOctets(c.data(), work.data() + at, n);
         if (const status_type status = cascadeEncryptBlock(c, c); status != statusOk) return status;
     }
     NOctetString last(work.end() - static_cast<std::ptrdiff_t>(kept), work.end());
@@ -103,8 +90,8 @@ NCipherDef::status_type NBlockCipher::cmacProcess(const NOctetString& input, boo
             m.push_back(0x80);
             m.resize(n, 0);
         }
-        xorInto(c, m.data());
-        xorInto(c, complete ? cmac_.k1().data() : cmac_.k2().data());
+        xorOctets(c.data(), m.data(), n);
+        xorOctets(c.data(), complete ? cmac_.k1().data() : cmac_.k2().data(), n);
         if (const status_type status = cascadeEncryptBlock(c, c); status != statusOk) return status;
     }
     if (!cmac_.setChain(c)) return statusNotReady;
@@ -148,7 +135,7 @@ NCipherDef::status_type NBlockCipher::doBeginVerify(block_cipher_mode_type mode,
 NCipherDef::status_type NBlockCipher::doVerify(const NOctetString& tag, const NOctetString& message) {
     if (mode().chaining != chainingCmac) return statusBadMode;
     if (const status_type status = cmacProcess(message, true); status != statusOk) return status;
-    return sameOctets(cmacTag(), tag) ? statusOk : statusMismatch;
+    return constantTimeEqual(cmacTag(), tag) ? statusOk : statusMismatch;
 }
 
 NCipherDef::status_type NBlockCipher::doVerifyUpdate(const NOctetString& message) { return doSignUpdate(message); }

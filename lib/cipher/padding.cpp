@@ -1,14 +1,13 @@
 // Padding formats: zero fill, zero octets, 80 00 ... 00 (ISO/IEC 9797-1 method 2), zeros and
 // a length (ANSI X9.23), random octets and a length (ISO 10126), the repeated length (PKCS#7).
 
-#include "cipher/padding.h"
+#include "cipher/block_cipher.h"
 
 #include <algorithm>
 
 namespace quorvel {
 
-bool applyBlockPadding(NOctetString& data, NBlockCipherDef::block_cipher_format_type format, std::uint32_t unit,
-                       NPseudoRandomAlg<std::uint64_t>& generator) {
+bool NBlockCipher::applyPadding(NOctetString& data, block_cipher_format_type format, std::uint32_t unit) {
     const std::size_t rest = data.size() % unit;
     const auto p = static_cast<std::uint8_t>(unit - rest);  // 1 to unit
     switch (format) {
@@ -28,7 +27,7 @@ bool applyBlockPadding(NOctetString& data, NBlockCipherDef::block_cipher_format_
             return true;
         case NBlockCipherDef::formatRandomAndLength:
             for (unsigned i = 1; i < p; ++i) {
-                data.push_back(static_cast<std::uint8_t>(randomInRange<std::uint32_t>(generator, 0, 256)));
+                data.push_back(static_cast<std::uint8_t>(randomInRange<std::uint32_t>(generator_, 0, 256)));
             }
             data.push_back(p);
             return true;
@@ -40,7 +39,7 @@ bool applyBlockPadding(NOctetString& data, NBlockCipherDef::block_cipher_format_
     }
 }
 
-bool removeBlockPadding(NOctetString& data, NBlockCipherDef::block_cipher_format_type format) {
+bool NBlockCipher::removePadding(NOctetString& data, block_cipher_format_type format) {
     using Def = NBlockCipherDef;
     if (format == Def::formatZeroFill || format > Def::formatRepeatedLength) return true;
     if (data.empty()) return false;

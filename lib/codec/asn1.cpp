@@ -67,6 +67,17 @@ bool encodeAsn1Length(std::uint32_t length, bool indefinite, NOctetString& out) 
     return true;
 }
 
+NOctetString encodeAsn1Element(std::uint8_t identifier, const NOctetString& contents) {
+    NOctetString length;
+    encodeAsn1Length(static_cast<std::uint32_t>(contents.size()), false, length);
+    NOctetString out;
+    out.reserve(1 + length.size() + contents.size());
+    out.push_back(identifier);
+    out.insert(out.end(), length.begin(), length.end());
+    out.insert(out.end(), contents.begin(), contents.end());
+    return out;
+}
+
 bool decodeAsn1Length(const NOctetString& octets, std::uint32_t* length, bool* indefinite) {
     if (octets.empty()) return false;
     std::uint32_t value = 0;

@@ -25,6 +25,10 @@ bool encodeAsn1Identifier(std::uint32_t tagClass, bool constructed, std::uint32_
 // and the long form with the fewest length octets. Always returns true.
 bool encodeAsn1Length(std::uint32_t length, bool indefinite, NOctetString& out);
 
+// One DER element whose identifier is a single octet: the identifier, the definite length
+// octets of the contents (as encodeAsn1Length writes them), the contents.
+NOctetString encodeAsn1Element(std::uint8_t identifier, const NOctetString& contents);
+
 // Decodes one complete set of length octets (as readAsn1LengthOctets hands them out).
 // A single octet 80 is the indefinite form (length 0). A long form must announce exactly the
 // octets that follow and its value must fit 32 bits; leading zero octets are allowed.

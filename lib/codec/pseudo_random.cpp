@@ -41,7 +41,7 @@ NOctetString timeSeedOctets(std::int32_t startTime, std::uint32_t now, std::uint
 }
 
 std::uint64_t seedFromMaterial(const NOctetString& material, unsigned nbits) {
-    const std::unique_ptr<NDigest> sha1 = createDigest(6);
+    const std::unique_ptr<NDigest> sha1 = createDigest(hashSha1);
     NOctetString d;
     sha1->begin();
     sha1->digest(material, d);

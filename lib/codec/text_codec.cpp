@@ -2,7 +2,9 @@
 
 #include "codec/text_codec.h"
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <type_traits>
 
 namespace quorvel {
@@ -57,10 +59,29 @@ struct codec_tables_type {
     table_type hexAlphabetLower = hexAlphabet(true);
 };
 
-// Built on first use at the latest, once, even when threads race for it.
+// The process-wide tables: built once by initTextCodecTables or the first conversion (even when
+// threads race for them), freed by releaseTextCodecTables or at exit.
+struct codec_table_store_type {
+    std::mutex lock;
+    std::atomic<const codec_tables_type*> tables{nullptr};
+    ~codec_table_store_type() { delete tables.load(); }
+};
+
+codec_table_store_type& tableStore() {
+    static codec_table_store_type store;
+    return store;
+}
+
 const codec_tables_type& codecTables() {
-    static const codec_tables_type tables;
-    return tables;
+    codec_table_store_type& store = tableStore();
+    if (const codec_tables_type* built = store.tables.load(std::memory_order_acquire)) return *built;
+    const std::lock_guard<std::mutex> hold(store.lock);
+    const codec_tables_type* built = store.tables.load(std::memory_order_relaxed);
+    if (built == nullptr) {
+        built = new codec_tables_type;
+        store.tables.store(built, std::memory_order_release);
+    }
+    return *built;
 }
 
 [[maybe_unused]] const bool tablesBuiltAtStartup = (initTextCodecTables(), true);
@@ -165,6 +186,12 @@ table_type base32Alphabet() {
 
 void initTextCodecTables() {
     codecTables();
+}
+
+void releaseTextCodecTables() {
+    codec_table_store_type& store = tableStore();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    delete store.tables.exchange(nullptr, std::memory_order_acq_rel);  // members go in reverse order
 }
 
 bool hexToBytes(std::string_view text, NOctetString& octets, bool bothCases) {

@@ -38,6 +38,9 @@ NTextCodecDef::table_type base32Alphabet();
 // Builds the process-wide tables that the conversions read, once; a static initialiser of the
 // library calls it before main, and the tables are released at exit. Safe to call again.
 void initTextCodecTables();
+// Frees the tables, in the reverse order of their building; a later conversion or
+// initTextCodecTables builds them again. Only while no conversion runs on another thread.
+void releaseTextCodecTables();
 
 // Hexadecimal text to octets, high nibble first. White space may stand anywhere, even inside
 // an octet. False for any other non-digit character (no "0x" prefixes or separators) and for

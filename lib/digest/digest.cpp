@@ -85,17 +85,17 @@ bool NDigest::exportState(NOctetString& chainingValue, NOctetString& counter, NO
 
 std::unique_ptr<NDigest> createDigest(digest_algorithm_type id) {
     switch (id) {
-        case 0: return std::make_unique<NMd2>();
-        case 1: return std::make_unique<NMd5>();
-        case 2: return std::make_unique<NRipemd128>();
-        case 3: return std::make_unique<NRipemd160>();
-        case 4: return std::make_unique<NRipemd256>();
-        case 5: return std::make_unique<NRipemd320>();
-        case 6: return std::make_unique<NSha1>();
-        case 7: return std::make_unique<NSha224>();
-        case 8: return std::make_unique<NSha256>();
-        case 9: return std::make_unique<NSha384>();
-        case 10: return std::make_unique<NSha512>();
+        case hashMd2: return std::make_unique<NMd2>();
+        case hashMd5: return std::make_unique<NMd5>();
+        case hashRipemd128: return std::make_unique<NRipemd128>();
+        case hashRipemd160: return std::make_unique<NRipemd160>();
+        case hashRipemd256: return std::make_unique<NRipemd256>();
+        case hashRipemd320: return std::make_unique<NRipemd320>();
+        case hashSha1: return std::make_unique<NSha1>();
+        case hashSha224: return std::make_unique<NSha224>();
+        case hashSha256: return std::make_unique<NSha256>();
+        case hashSha384: return std::make_unique<NSha384>();
+        case hashSha512: return std::make_unique<NSha512>();
         default: throw std::invalid_argument("Algorithm not supported");
     }
 }

@@ -13,6 +13,20 @@ namespace quorvel {
 // 7 SHA-224, 8 SHA-256, 9 SHA-384, 10 SHA-512.
 using digest_algorithm_type = std::int32_t;
 
+inline constexpr digest_algorithm_type hashMd2 = 0;
+inline constexpr digest_algorithm_type hashMd5 = 1;
+inline constexpr digest_algorithm_type hashRipemd128 = 2;
+inline constexpr digest_algorithm_type hashRipemd160 = 3;
+inline constexpr digest_algorithm_type hashRipemd256 = 4;
+inline constexpr digest_algorithm_type hashRipemd320 = 5;
+inline constexpr digest_algorithm_type hashSha1 = 6;
+inline constexpr digest_algorithm_type hashSha224 = 7;
+inline constexpr digest_algorithm_type hashSha256 = 8;
+inline constexpr digest_algorithm_type hashSha384 = 9;
+inline constexpr digest_algorithm_type hashSha512 = 10;
+inline constexpr digest_algorithm_type hashFirst = hashMd2;   // the ids run without gaps
+inline constexpr digest_algorithm_type hashLast = hashSha512;
+
 // A computation is begun (begin or beginFromState), then fed either by one digest call or by
 // any number of update calls and one final. The public operations are not virtual: each tests
 // the protocol fields, calls its do* counterpart and moves the protocol on only when that

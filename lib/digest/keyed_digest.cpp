@@ -55,7 +55,7 @@ bool NKeyedDigest::endOperation(std::uint32_t bits) noexcept {
 }
 
 std::unique_ptr<NKeyedDigest> createKeyedDigest(std::int32_t algorithm) {
-    if (algorithm != 0) throw std::invalid_argument("Algorithm not supported");
+    if (algorithm != keyedDigestHmac) throw std::invalid_argument("Algorithm not supported");
     return std::make_unique<NHmac>();
 }
 

@@ -82,7 +82,11 @@ private:
     std::unique_ptr<NDigest> digest_;
 };
 
-// 0 gives a new NHmac; any other value throws std::invalid_argument "Algorithm not supported".
+// The algorithm number of HMAC, the only keyed digest.
+inline constexpr std::int32_t keyedDigestHmac = 0;
+
+// keyedDigestHmac gives a new NHmac; any other value throws std::invalid_argument "Algorithm not
+// supported".
 std::unique_ptr<NKeyedDigest> createKeyedDigest(std::int32_t algorithm);
 
 }  // namespace quorvel

@@ -55,10 +55,6 @@ bool digestOf(NDigest& digest, const NOctetString& data, NOctetString& out) {
 // 1 when the octet is 00, else 0, without a branch on its value.
 std::uint32_t octetIsZero(std::uint8_t octet) { return (std::uint32_t{octet} - 1) >> 31; }
 
-void xorInto(std::uint8_t* target, const NOctetString& mask) {
-    for (std::size_t i = 0; i < mask.size(); ++i) target[i] ^= mask[i];
-}
-
 // Octets of `from` starting at `offset`, `count` of them. REQUIRES: offset + count <= size.
 NOctetString slice(const NOctetString& from, std::size_t offset, std::size_t count) {
     const auto start = from.begin() + static_cast<std::ptrdiff_t>(offset);
@@ -145,9 +141,9 @@ NCipherDef::status_type NRsa<bits>::encodeEmeOaep(digest_algorithm_type hash, di
     NOctetString seed = randomNonzeroOctets(hLen);
     NOctetString mask;
     if (!mgf1(mgfHash, seed, mask, dbLen)) return NCipherDef::statusNotReady;
-    xorInto(block.data(), mask);
+    xorOctets(block.data(), mask.data(), mask.size());
     if (!mgf1(mgfHash, block, mask, hLen)) return NCipherDef::statusNotReady;
-    xorInto(seed.data(), mask);
+    xorOctets(seed.data(), mask.data(), mask.size());
 
     NOctetString out{0x00};
     out.insert(out.end(), seed.begin(), seed.end());
@@ -170,9 +166,9 @@ NCipherDef::status_type NRsa<bits>::decodeEmeOaep(digest_algorithm_type hash, di
     NOctetString block = slice(encoded, 1 + hLen, dbLen);
     NOctetString mask;
     if (!mgf1(mgfHash, block, mask, hLen)) return NCipherDef::statusNotReady;
-    xorInto(seed.data(), mask);
+    xorOctets(seed.data(), mask.data(), mask.size());
     if (!mgf1(mgfHash, seed, mask, static_cast<std::uint32_t>(dbLen))) return NCipherDef::statusNotReady;
-    xorInto(block.data(), mask);
+    xorOctets(block.data(), mask.data(), mask.size());
     NOctetString labelHash;
     if (!digestOf(*digest.digest, label, labelHash)) return NCipherDef::statusNotReady;
 
@@ -202,22 +198,13 @@ NCipherDef::status_type NRsa<bits>::encodeDigestInfo(digest_algorithm_type hash,
                                                      NOctetString& digestInfo) {
     const std::unique_ptr<NDigest> digest = createDigest(hash);
     if (digest->digestBits() / 8 != digestValue.size()) return NCipherDef::statusBadLength;
-    // Each element: identifier, then the length octets, then the contents.
-    auto element = [](std::uint8_t identifier, const NOctetString& contents) {
-        NOctetString out{identifier};
-        NOctetString length;
-        encodeAsn1Length(static_cast<std::uint32_t>(contents.size()), false, length);
-        out.insert(out.end(), length.begin(), length.end());
-        out.insert(out.end(), contents.begin(), contents.end());
-        return out;
-    };
     NOctetString algorithm = digest->oid();
     const NOctetString parameters = digest->parameters();
     algorithm.insert(algorithm.end(), parameters.begin(), parameters.end());
-    NOctetString body = element(0x30, algorithm);
-    const NOctetString octetString = element(0x04, digestValue);
+    NOctetString body = encodeAsn1Element(0x30, algorithm);
+    const NOctetString octetString = encodeAsn1Element(0x04, digestValue);
     body.insert(body.end(), octetString.begin(), octetString.end());
-    digestInfo = element(0x30, body);
+    digestInfo = encodeAsn1Element(0x30, body);
     return NCipherDef::statusOk;
 }
 
@@ -243,7 +230,7 @@ NCipherDef::status_type NRsa<bits>::verifyEmsaPkcs1v15(digest_algorithm_type has
     NOctetString expected;
     const status_type status = encodeEmsaPkcs1v15(hash, digestValue, expected, emLen);
     if (status != NCipherDef::statusOk) return status;
-    return expected == encoded ? NCipherDef::statusOk : NCipherDef::statusMismatch;
+    return constantTimeEqual(expected, encoded) ? NCipherDef::statusOk : NCipherDef::statusMismatch;
 }
 
 template <std::uint32_t bits>
@@ -265,7 +252,7 @@ NCipherDef::status_type NRsa<bits>::encodeEmsaPss(digest_algorithm_type hash, di
     block.insert(block.end(), salt.begin(), salt.end());
     NOctetString mask;
     if (!mgf1(mgfHash, h, mask, dbLen)) return NCipherDef::statusNotReady;
-    xorInto(block.data(), mask);
+    xorOctets(block.data(), mask.data(), mask.size());
     block[0] &= pssTopMask(emBits);
     block.insert(block.end(), h.begin(), h.end());
     block.push_back(0xBC);
@@ -290,7 +277,7 @@ NCipherDef::status_type NRsa<bits>::verifyEmsaPss(digest_algorithm_type hash, di
     const NOctetString h = slice(encoded, dbLen, hLen);
     NOctetString mask;
     if (!mgf1(mgfHash, h, mask, dbLen)) return NCipherDef::statusNotReady;
-    xorInto(block.data(), mask);
+    xorOctets(block.data(), mask.data(), mask.size());
     block[0] &= top;
 
     // DB = 00 .. 00 || 01 || salt
@@ -303,7 +290,7 @@ NCipherDef::status_type NRsa<bits>::verifyEmsaPss(digest_algorithm_type hash, di
     if (!pssHash(*digest.digest, digestValue, NOctetString(oneAt + 1, block.end()), expected)) {
         return NCipherDef::statusNotReady;
     }
-    return expected == h ? NCipherDef::statusOk : NCipherDef::statusMismatch;
+    return constantTimeEqual(expected, h) ? NCipherDef::statusOk : NCipherDef::statusMismatch;
 }
 
 template class NRsa<16384>;
@@ -328,10 +315,10 @@ std::uint32_t messageBits(std::uint32_t keyBits, NRsaDef::rsa_format_type format
     }
 }
 
-NCipherDef::status_type beginRunningDigest(std::unique_ptr<NDigest>& runningDigest, digest_algorithm_type hash) {
-    runningDigest.reset();
-    runningDigest = createDigest(hash);
-    return runningDigest->begin() ? NCipherDef::statusOk : NCipherDef::statusNotReady;
+NCipherDef::status_type running_digest_type::begin(digest_algorithm_type hash) {
+    digest_.reset();
+    digest_ = createDigest(hash);
+    return digest_->begin() ? NCipherDef::statusOk : NCipherDef::statusNotReady;
 }
 
 }  // namespace rsa_detail

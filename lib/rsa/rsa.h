@@ -187,10 +187,30 @@ bool octetsToNumber(const NOctetString& octets, Number& value) {
     return true;
 }
 
-// The begin of signing and verification: the old running digest is released first, then a new
-// one for the hash id is made and begun (statusOk, or statusNotReady when it cannot begin). An
-// unknown id throws std::invalid_argument and leaves no running digest.
-NCipherDef::status_type beginRunningDigest(std::unique_ptr<NDigest>& runningDigest, digest_algorithm_type hash);
+// The digest of the message of a signature or verification under way, which the RSA key
+// classes share: begun with the operation, fed by its one-shot or update calls, and copied
+// with its key. Every step fails while none has been begun.
+class running_digest_type {
+public:
+    running_digest_type() = default;
+    running_digest_type(const running_digest_type& other)
+        : digest_(other.digest_ ? cloneDigest(*other.digest_) : nullptr) {}
+    running_digest_type& operator=(const running_digest_type&) = delete;
+
+    // The old digest is released first, then a new one for the hash id is made and begun
+    // (statusOk, or statusNotReady when it cannot begin). An unknown id throws
+    // std::invalid_argument and leaves no digest.
+    NCipherDef::status_type begin(digest_algorithm_type hash);
+    // The digest of the whole message, from a fresh begin.
+    bool digest(const NOctetString& message, NOctetString& out) {
+        return digest_ && digest_->begin() && digest_->digest(message, out);
+    }
+    bool update(const NOctetString& part) { return digest_ && digest_->update(part); }
+    bool final(NOctetString& out) { return digest_ && digest_->final(out); }
+
+private:
+    std::unique_ptr<NDigest> digest_;  // null before the first begin
+};
 
 }  // namespace rsa_detail
 

@@ -25,17 +25,6 @@ const NOctetString& integerIdentifier() {
     return identifier;
 }
 
-NOctetString element(std::uint8_t identifier, const NOctetString& contents) {
-    NOctetString length;
-    encodeAsn1Length(static_cast<std::uint32_t>(contents.size()), false, length);
-    NOctetString out;
-    out.reserve(1 + length.size() + contents.size());
-    out.push_back(identifier);
-    append(out, length);
-    append(out, contents);
-    return out;
-}
-
 bool readElement(const NOctetString& data, std::uint32_t& position, const NOctetString& identifier,
                  NOctetString& contents) {
     NOctetString readIdentifier;

@@ -7,6 +7,7 @@
 #include "bigint/long_int.h"
 #include "bigint/octet_string.h"
 #include "cipher/cipher.h"
+#include "codec/asn1.h"
 
 namespace quorvel::rsa_der {
 
@@ -14,13 +15,11 @@ namespace quorvel::rsa_der {
 const NOctetString& sequenceIdentifier();
 const NOctetString& integerIdentifier();
 
-// identifier, the definite length octets of the contents, the contents.
-NOctetString element(std::uint8_t identifier, const NOctetString& contents);
-inline NOctetString sequence(const NOctetString& contents) { return element(0x30, contents); }
+inline NOctetString sequence(const NOctetString& contents) { return encodeAsn1Element(0x30, contents); }
 // The INTEGER of x in its shortest two's complement form.
 template <std::uint32_t B>
 NOctetString integer(const NLongInt<B>& x) {
-    return element(0x02, x.toOctets(0, true));
+    return encodeAsn1Element(0x02, x.toOctets(0, true));
 }
 inline void append(NOctetString& out, const NOctetString& part) { out.insert(out.end(), part.begin(), part.end()); }
 

@@ -42,6 +42,7 @@ template <std::uint32_t bits>
 NRsaPrivateKey<bits>::NRsaPrivateKey(const NRsaPrivateKey& other)
     : cipher_type(other),
       NRsa<bits>(other),
+      runningDigest(other.runningDigest),
       keyBitLength(other.keyBitLength),
       n(other.n),
       e(other.e),
@@ -49,7 +50,6 @@ NRsaPrivateKey<bits>::NRsaPrivateKey(const NRsaPrivateKey& other)
       triplets(other.triplets),
       importedPrivateExponent(other.importedPrivateExponent) {
     setSupportedOperations(supportedMask);
-    if (other.runningDigest) runningDigest = cloneDigest(*other.runningDigest);
 }
 
 template <std::uint32_t bits>
@@ -152,7 +152,7 @@ typename NRsaPrivateKey<bits>::number_type NRsaPrivateKey<bits>::exportedPrivate
 template <std::uint32_t bits>
 NOctetString NRsaPrivateKey<bits>::doExportKey() const {
     const bool otherPrimes = triplets.size() >= 3;
-    NOctetString body = rsa_der::element(0x02, NOctetString{static_cast<std::uint8_t>(otherPrimes ? 1 : 0)});
+    NOctetString body = encodeAsn1Element(0x02, NOctetString{static_cast<std::uint8_t>(otherPrimes ? 1 : 0)});
     rsa_der::append(body, rsa_der::integer(n));
     rsa_der::append(body, rsa_der::integer(e));
     rsa_der::append(body, rsa_der::integer(exportedPrivateExponent()));
@@ -247,7 +247,7 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& en
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doBeginSign(rsa_mode_type, rsa_format_type, rsa_param_type param,
                                                           const NOctetString&) {
-    return rsa_detail::beginRunningDigest(runningDigest, param.hash());
+    return runningDigest.begin(param.hash());
 }
 
 template <std::uint32_t bits>
@@ -308,19 +308,19 @@ NCipherDef::status_type NRsaPrivateKey<bits>::signDigest(const NOctetString& dig
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doSign(const NOctetString& message, NOctetString& signature) {
     NOctetString h;
-    if (!runningDigest || !runningDigest->begin() || !runningDigest->digest(message, h)) return statusNotReady;
+    if (!runningDigest.digest(message, h)) return statusNotReady;
     return signDigest(h, signature);
 }
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doSignUpdate(const NOctetString& part) {
-    return runningDigest && runningDigest->update(part) ? statusOk : statusNotReady;
+    return runningDigest.update(part) ? statusOk : statusNotReady;
 }
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPrivateKey<bits>::doSignFinal(NOctetString& signature) {
     NOctetString h;
-    if (!runningDigest || !runningDigest->final(h)) return statusNotReady;
+    if (!runningDigest.final(h)) return statusNotReady;
     return signDigest(h, signature);
 }
 

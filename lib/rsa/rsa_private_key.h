@@ -35,8 +35,9 @@ public:
         number_type coefficient;
     };
 
-    // opDecrypt | opSign | opSignStream | opDecryptB | opReserved
-    static constexpr operation_type supportedMask = 0x2134;
+    static constexpr operation_type supportedMask = NCipherDef::opDecrypt | NCipherDef::opSign |
+                                                    NCipherDef::opSignStream | NCipherDef::opDecryptB |
+                                                    NCipherDef::opReserved;
 
     NRsaPrivateKey();
     // The same key, format, mode, parameter and operation under way, a clone of the running
@@ -159,7 +160,7 @@ private:
     // The private exponent that the export writes.
     number_type exportedPrivateExponent() const;
 
-    std::unique_ptr<NDigest> runningDigest;  // of the signature begun last; null before
+    rsa_detail::running_digest_type runningDigest;  // of the signature begun last
     std::uint32_t keyBitLength = 0;          // of n, or of the product of the primes; 0 without a key
     number_type n;
     number_type e;

@@ -13,9 +13,13 @@ NRsaPublicKey<bits>::NRsaPublicKey() {
 
 template <std::uint32_t bits>
 NRsaPublicKey<bits>::NRsaPublicKey(const NRsaPublicKey& other)
-    : cipher_type(other), NRsa<bits>(other), keyBitLength(other.keyBitLength), n(other.n), e(other.e) {
+    : cipher_type(other),
+      NRsa<bits>(other),
+      runningDigest(other.runningDigest),
+      keyBitLength(other.keyBitLength),
+      n(other.n),
+      e(other.e) {
     setSupportedOperations(supportedMask);
-    if (other.runningDigest) runningDigest = cloneDigest(*other.runningDigest);
 }
 
 template <std::uint32_t bits>
@@ -82,7 +86,7 @@ NCipherDef::status_type NRsaPublicKey<bits>::doImportKey(const NOctetString& enc
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::doBeginVerify(rsa_mode_type, rsa_format_type, rsa_param_type param,
                                                            const NOctetString&) {
-    return rsa_detail::beginRunningDigest(runningDigest, param.hash());
+    return runningDigest.begin(param.hash());
 }
 
 template <std::uint32_t bits>
@@ -168,13 +172,13 @@ NCipherDef::status_type NRsaPublicKey<bits>::doVerify(const NOctetString& signat
     const status_type status = recoverRepresentative(signature, m, belowModulus);
     if (status != statusOk) return status;
     NOctetString h;
-    if (!runningDigest || !runningDigest->begin() || !runningDigest->digest(message, h)) return statusNotReady;
+    if (!runningDigest.digest(message, h)) return statusNotReady;
     return verifyDigest(m, belowModulus, h);
 }
 
 template <std::uint32_t bits>
 NCipherDef::status_type NRsaPublicKey<bits>::doVerifyUpdate(const NOctetString& part) {
-    return runningDigest && runningDigest->update(part) ? statusOk : statusNotReady;
+    return runningDigest.update(part) ? statusOk : statusNotReady;
 }
 
 template <std::uint32_t bits>
@@ -184,7 +188,7 @@ NCipherDef::status_type NRsaPublicKey<bits>::doVerifyFinal(const NOctetString& s
     const status_type status = recoverRepresentative(signature, m, belowModulus);
     if (status != statusOk) return status;
     NOctetString h;
-    if (!runningDigest || !runningDigest->final(h)) return statusNotReady;
+    if (!runningDigest.final(h)) return statusNotReady;
     return verifyDigest(m, belowModulus, h);
 }
 

@@ -23,8 +23,8 @@ public:
     using rsa_format_type = NRsaDef::rsa_format_type;
     using rsa_param_type = NRsaDef::rsa_param_type;
 
-    // opEncrypt | opEncryptB | opVerify | opVerifyStream
-    static constexpr operation_type supportedMask = 0x681;
+    static constexpr operation_type supportedMask =
+        NCipherDef::opEncrypt | NCipherDef::opEncryptB | NCipherDef::opVerify | NCipherDef::opVerifyStream;
 
     NRsaPublicKey();
     // The same key, format, mode, parameter and operation under way, a clone of the running
@@ -138,7 +138,7 @@ private:
     status_type recoverRepresentative(const NOctetString& signature, number_type& representative,
                                       bool& belowModulus) const;
 
-    std::unique_ptr<NDigest> runningDigest;  // of the verification begun last; null before
+    rsa_detail::running_digest_type runningDigest;  // of the verification begun last
     std::uint32_t keyBitLength = 0;          // of n; 0 without a key
     number_type n;
     number_type e;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bigint/long_int_digits.h"
 #include "gmp_oracle.h"
 
 namespace quorvel {
@@ -10,6 +11,7 @@ namespace {
 using testing::fromMpz;
 using testing::toMpz;
 using Int = NLongInt<32768>;
+using Digits = NLongIntDigits<32768>;
 
 // The value an operation leaves when its magnitude is cut to the capacity.
 mpz_class cut(const mpz_class& v, std::uint32_t bits) {
@@ -157,30 +159,30 @@ TEST(DigitRoutines, CompareAddSubtract) {
     const std::uint64_t b[1] = {7};
     const std::uint64_t c[3] = {7, 0, 1};
     const std::uint64_t d[1] = {9};
-    EXPECT_EQ(Int::compareDigits(a, 3, b, 1), 0);
-    EXPECT_EQ(Int::compareDigits(c, 3, d, 1), 1);
-    EXPECT_EQ(Int::compareDigits(d, 1, c, 3), -1);
-    EXPECT_THROW(Int::compareDigits(nullptr, 0, b, 0), std::invalid_argument);
+    EXPECT_EQ(Digits::compareDigits(a, 3, b, 1), 0);
+    EXPECT_EQ(Digits::compareDigits(c, 3, d, 1), 1);
+    EXPECT_EQ(Digits::compareDigits(d, 1, c, 3), -1);
+    EXPECT_THROW(Digits::compareDigits(nullptr, 0, b, 0), std::invalid_argument);
 
     std::uint64_t target[4] = {5, 5, 5, 5};
     bool done = true;
-    EXPECT_EQ(Int::subtractDigits(target, 4, 99, &done, d, 1, c, 3, false), 99u);
+    EXPECT_EQ(Digits::subtractDigits(target, 4, 99, &done, d, 1, c, 3, false), 99u);
     EXPECT_FALSE(done);
     EXPECT_EQ(target[0], 5u) << "a failed subtraction leaves the target alone";
-    EXPECT_EQ(Int::subtractDigits(target, 4, 99, &done, c, 3, c, 3, false), 0u);
+    EXPECT_EQ(Digits::subtractDigits(target, 4, 99, &done, c, 3, c, 3, false), 0u);
     EXPECT_TRUE(done);
-    EXPECT_EQ(Int::subtractDigits(target, 4, 99, nullptr, c, 3, d, 1, false), 2u);
+    EXPECT_EQ(Digits::subtractDigits(target, 4, 99, nullptr, c, 3, d, 1, false), 2u);
     const std::uint64_t expected[4] = {(1u << 24) - 2, (1u << 24) - 1, 0, 0};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(target[i], expected[i]) << i;
 
     std::uint64_t sum[3] = {(1u << 24) - 1, (1u << 24) - 1, 9};
     bool overflow = false;
-    EXPECT_EQ(Int::addDigits(sum, 3, overflow, sum, 2, b, 1), 3u);
+    EXPECT_EQ(Digits::addDigits(sum, 3, overflow, sum, 2, b, 1), 3u);
     EXPECT_FALSE(overflow);
     EXPECT_EQ(sum[0], 6u);
     EXPECT_EQ(sum[2], 1u) << "cells above the sum are written";
     std::uint64_t full[2] = {(1u << 24) - 1, (1u << 24) - 1};
-    EXPECT_EQ(Int::addDigits(full, 2, overflow, full, 2, b, 1), 1u);
+    EXPECT_EQ(Digits::addDigits(full, 2, overflow, full, 2, b, 1), 1u);
     EXPECT_TRUE(overflow);
     EXPECT_EQ(positiveDifference(5, 3), 2u);
     EXPECT_EQ(positiveDifference(3, 5), 0u);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bigint/long_int_digits.h"
 #include "gmp_oracle.h"
 
 namespace quorvel {
@@ -13,6 +14,7 @@ using testing::fromMpz;
 using testing::power;
 using testing::toMpz;
 using Int = NLongInt<32768>;
+using Digits = NLongIntDigits<32768>;
 
 TEST(Shifts, AgreeWithGmp) {
     testing::Operands ops(41);
@@ -79,21 +81,21 @@ TEST(DigitRoutines, ShiftExamples) {
     using Cells = std::vector<std::uint64_t>;
     Cells c = {1, 2, 3};
     bool overflow = false;
-    EXPECT_EQ(Int::shiftLeftDigits(c.data(), 3, overflow, c.data(), 3, 24), 3u);
+    EXPECT_EQ(Digits::shiftLeftDigits(c.data(), 3, overflow, c.data(), 3, 24), 3u);
     EXPECT_EQ(c, (Cells{0, 1, 2}));
     EXPECT_TRUE(overflow);
 
     Cells d = {1, 1};
     overflow = false;
-    EXPECT_EQ(Int::shiftRightDigits(d.data(), 2, overflow, d.data(), 2, 1), 1u);
+    EXPECT_EQ(Digits::shiftRightDigits(d.data(), 2, overflow, d.data(), 2, 1), 1u);
     EXPECT_EQ(d, (Cells{1u << 23, 0}));
     EXPECT_FALSE(overflow);
 
     const Cells source = {5, 6};
     Cells target(4, 9);
-    EXPECT_EQ(Int::shiftLeftDigits(target.data(), 4, overflow, source.data(), 2, 25), 3u);
+    EXPECT_EQ(Digits::shiftLeftDigits(target.data(), 4, overflow, source.data(), 2, 25), 3u);
     EXPECT_EQ(target, (Cells{0, 10, 12, 0}));
-    EXPECT_EQ(Int::shiftLeftDigits(target.data(), 4, overflow, source.data(), 0, 25), 0u);
+    EXPECT_EQ(Digits::shiftLeftDigits(target.data(), 4, overflow, source.data(), 0, 25), 0u);
     EXPECT_EQ(target, (Cells{0, 0, 0, 0}));
 }
 
@@ -161,9 +163,9 @@ TEST(BitTests, MagnitudeBitsAndRange) {
     EXPECT_FALSE(x.testBit(32767));
     EXPECT_THROW(x.testBit(32768), std::invalid_argument);
     const std::uint64_t cells[2] = {1, 3};
-    EXPECT_TRUE(Int::testDigitBit(24, cells, 2, 24));
-    EXPECT_TRUE(Int::testDigitBit(25, cells, 2, 24));
-    EXPECT_FALSE(Int::testDigitBit(48, cells, 2, 24));
+    EXPECT_TRUE(Digits::testDigitBit(24, cells, 2, 24));
+    EXPECT_TRUE(Digits::testDigitBit(25, cells, 2, 24));
+    EXPECT_FALSE(Digits::testDigitBit(48, cells, 2, 24));
 }
 
 }  // namespace

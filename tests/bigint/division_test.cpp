@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bigint/long_int_digits.h"
 #include "gmp_oracle.h"
 
 namespace quorvel {
@@ -152,6 +153,7 @@ TEST(Mod, LeastNonNegativeResidue) {
 
 TEST(DigitRoutines, DivisionTargetsAndMethods) {
     using Int = NLongInt<65536>;
+    using Digits = NLongIntDigits<65536>;
     testing::Operands ops(55);
     const Int a = fromMpz<65536>(ops.magnitude(23 * 200));
     const Int b = fromMpz<65536>(ops.magnitude(23 * 30));
@@ -159,9 +161,9 @@ TEST(DigitRoutines, DivisionTargetsAndMethods) {
     const auto bv = Int::accessor_type(&b);
     std::vector<std::uint64_t> q1(300, 7), r1(300, 7), q2(300, 7), r2(300, 7), q3(300, 7), r3(300, 7);
     std::uint32_t lq1, lr1, lq2, lr2, lq3, lr3;
-    Int::divideDigits(q1.data(), &lq1, r1.data(), &lr1, 300, av.digits(), 200, bv.digits(), 30);
-    Int::divideSchoolbook(q2.data(), &lq2, r2.data(), &lr2, 300, av.digits(), 200, bv.digits(), 30);
-    Int::divideRecursive(q3.data(), &lq3, r3.data(), &lr3, 300, av.digits(), 200, bv.digits(), 30, 15);
+    Digits::divideDigits(q1.data(), &lq1, r1.data(), &lr1, 300, av.digits(), 200, bv.digits(), 30);
+    Digits::divideSchoolbook(q2.data(), &lq2, r2.data(), &lr2, 300, av.digits(), 200, bv.digits(), 30);
+    Digits::divideRecursive(q3.data(), &lq3, r3.data(), &lr3, 300, av.digits(), 200, bv.digits(), 30, 15);
     EXPECT_EQ(q1, q2);
     EXPECT_EQ(q1, q3);
     EXPECT_EQ(r1, r2);
@@ -177,21 +179,21 @@ TEST(DigitRoutines, DivisionTargetsAndMethods) {
     padded.resize(40, 0);
     std::uint32_t lq4;
     std::vector<std::uint64_t> q4(300);
-    Int::divideDigits(q4.data(), &lq4, nullptr, nullptr, 300, av.digits(), 200, padded.data(), 40);
+    Digits::divideDigits(q4.data(), &lq4, nullptr, nullptr, 300, av.digits(), 200, padded.data(), 40);
     EXPECT_EQ(q4, q1);
     const std::uint64_t zeros[3] = {0, 0, 0};
-    EXPECT_THROW(Int::divideDigits(q4.data(), nullptr, nullptr, nullptr, 300, av.digits(), 200, zeros, 3),
+    EXPECT_THROW(Digits::divideDigits(q4.data(), nullptr, nullptr, nullptr, 300, av.digits(), 200, zeros, 3),
                  std::invalid_argument);
 }
 
 TEST(DigitRoutines, QuotientEstimate) {
-    using Int = NLongInt<32768>;
+    using Digits = NLongIntDigits<32768>;
     // A window whose top cell equals the divisor's but whose lower cells are smaller: digit 0.
     const std::uint64_t window[2] = {3, 9};
     const std::uint64_t divisor[2] = {5, 9};
-    EXPECT_EQ(Int::estimateQuotientDigit(window, false, divisor, 2), 0u);
+    EXPECT_EQ(Digits::estimateQuotientDigit(window, false, divisor, 2), 0u);
     const std::uint64_t smaller[2] = {3, 8};
-    EXPECT_EQ(Int::estimateQuotientDigit(smaller, false, divisor, 2), 0u);
+    EXPECT_EQ(Digits::estimateQuotientDigit(smaller, false, divisor, 2), 0u);
     // With the extra cell the estimate is never below the true digit and close to it.
     testing::Operands ops(56);
     for (int round = 0; round < 200; ++round) {
@@ -202,7 +204,8 @@ TEST(DigitRoutines, QuotientEstimate) {
         std::uint64_t w[4] = {0, 0, 0, 0};
         std::copy_n(NLongInt<32768>::accessor_type(&xx).digits(), 4, w);
         const mpz_class truth = x / b;
-        const std::uint64_t estimate = Int::estimateQuotientDigit(w, true, NLongInt<32768>::accessor_type(&bx).digits(), 3);
+        const std::uint64_t estimate =
+            Digits::estimateQuotientDigit(w, true, NLongInt<32768>::accessor_type(&bx).digits(), 3);
         ASSERT_GE(mpz_class(static_cast<unsigned long>(estimate)), truth);
     }
 }

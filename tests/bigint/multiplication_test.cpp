@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bigint/long_int_digits.h"
 #include "gmp_oracle.h"
 
 namespace quorvel {
@@ -13,6 +14,7 @@ using testing::fromMpz;
 using testing::power;
 using testing::toMpz;
 using Int = NLongInt<32768>;
+using Digits = NLongIntDigits<32768>;
 
 TEST(Multiplication, AgreesWithGmp) {
     testing::forEachRowKernel([&] {
@@ -101,8 +103,9 @@ TEST(DigitRoutines, MultiplicationTargets) {
     Cells school(300, 7);
     Cells karatsuba(300, 7);
     bool overflow = false;
-    const std::uint32_t ls = Int::multiplySchoolbook(school.data(), 300, overflow, av.digits(), 70, bv.digits(), 70);
-    const std::uint32_t lk = Int::multiplyKaratsuba(karatsuba.data(), 300, overflow, av.digits(), 70, bv.digits(), 70);
+    const std::uint32_t ls = Digits::multiplySchoolbook(school.data(), 300, overflow, av.digits(), 70, bv.digits(), 70);
+    const std::uint32_t lk =
+        Digits::multiplyKaratsuba(karatsuba.data(), 300, overflow, av.digits(), 70, bv.digits(), 70);
     EXPECT_FALSE(overflow);
     EXPECT_EQ(ls, 140u);
     EXPECT_EQ(lk, 140u);
@@ -111,10 +114,10 @@ TEST(DigitRoutines, MultiplicationTargets) {
     EXPECT_EQ(karatsuba[200], 7u) << "the Karatsuba path writes only the product";
 
     Cells small(100, 7);
-    EXPECT_EQ(Int::multiplyDigits(small.data(), 100, overflow, av.digits(), 70, bv.digits(), 70), 100u);
+    EXPECT_EQ(Digits::multiplyDigits(small.data(), 100, overflow, av.digits(), 70, bv.digits(), 70), 100u);
     EXPECT_TRUE(overflow);
     overflow = false;
-    EXPECT_EQ(Int::multiplyDigits(small.data(), 100, overflow, av.digits(), 0, bv.digits(), 70), 0u);
+    EXPECT_EQ(Digits::multiplyDigits(small.data(), 100, overflow, av.digits(), 0, bv.digits(), 70), 0u);
     EXPECT_EQ(small[50], 0u);
     EXPECT_FALSE(overflow);
 }

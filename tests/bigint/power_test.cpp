@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bigint/long_int_digits.h"
 #include "gmp_oracle.h"
 
 namespace quorvel {
@@ -12,6 +13,7 @@ namespace {
 using testing::fromMpz;
 using testing::toMpz;
 using Int = NLongInt<32768>;
+using Digits = NLongIntDigits<32768>;
 
 Int powMod(const Int& b, const Int& e, const Int& m) {
     Int r;
@@ -102,9 +104,9 @@ TEST(PowMod, MethodsAgree) {
         const auto bv = Int::accessor_type(&b);
         const auto ev = Int::accessor_type(&e);
         const auto mv = Int::accessor_type(&m);
-        const std::uint32_t lw = Int::powModWindow(w.data(), 40, overflow, bv.digits(), bv.length(), ev.digits(),
+        const std::uint32_t lw = Digits::powModWindow(w.data(), 40, overflow, bv.digits(), bv.length(), ev.digits(),
                                                    ev.length(), mv.digits(), mv.length());
-        const std::uint32_t ls = Int::powModBinary(s.data(), 40, overflow, bv.digits(), bv.length(), ev.digits(),
+        const std::uint32_t ls = Digits::powModBinary(s.data(), 40, overflow, bv.digits(), bv.length(), ev.digits(),
                                                    ev.length(), mv.digits(), mv.length());
         EXPECT_EQ(w, s);
         EXPECT_EQ(lw, ls);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bigint/long_int.h"
+#include "bigint/long_int_digits.h"
 
 namespace quorvel {
 namespace {
@@ -112,15 +113,16 @@ TEST(Storage, ValueClearedByTheOverflowCheckReadsAsZero) {
 
 TEST(Storage, CountsAndSignificantBits) {
     const std::vector<std::uint64_t> zeros(NLongInt<32768>::capacity, 0);
-    EXPECT_EQ(NLongInt<32768>::countUsedDigits(zeros.data(), NLongInt<32768>::allDigits), 0u);
-    EXPECT_EQ(NLongInt<32768>::countUsedDigits(nullptr, 0), 0u);
+    EXPECT_EQ(NLongIntDigits<32768>::countUsedDigits(zeros.data(), NLongIntDigits<32768>::allDigits), 0u);
+    EXPECT_EQ(NLongIntDigits<32768>::countUsedDigits(nullptr, 0), 0u);
     const std::uint64_t one[1] = {1};
-    EXPECT_EQ(NLongInt<32768>::significantBits(one, 1, 24), 1u);
+    EXPECT_EQ(NLongIntDigits<32768>::significantBits(one, 1, 24), 1u);
     const std::uint64_t topBit[3] = {0, 0, 1};
-    EXPECT_EQ(NLongInt<32768>::significantBits(topBit, 3, 23), 47u);
-    EXPECT_EQ(NLongInt<32768>::significantBits(zeros.data(), 5, 24), 0u);
+    EXPECT_EQ(NLongIntDigits<32768>::significantBits(topBit, 3, 23), 47u);
+    EXPECT_EQ(NLongIntDigits<32768>::significantBits(zeros.data(), 5, 24), 0u);
     const std::uint64_t aboveWidth[1] = {std::uint64_t{1} << 30};
-    EXPECT_EQ(NLongInt<32768>::significantBits(aboveWidth, 1, 24), 0u) << "bits above the width are not looked at";
+    EXPECT_EQ(NLongIntDigits<32768>::significantBits(aboveWidth, 1, 24), 0u)
+        << "bits above the width are not looked at";
 }
 
 TEST(Storage, AccessorWithoutIntegerThrows) {
@@ -137,47 +139,48 @@ TEST(Storage, AccessorWithoutIntegerThrows) {
 
 using Cells = std::vector<std::uint64_t>;
 using Int = NLongInt<32768>;
+using Digits = NLongIntDigits<32768>;
 
 TEST(Repack, WidensAndNarrowsInPlace) {
     Cells c = {1, 2, 3, 4};
-    Int::repackDigits(c.data(), 4, 24, c.data(), 4, 8);
+    Digits::repackDigits(c.data(), 4, 24, c.data(), 4, 8);
     EXPECT_EQ(c, (Cells{3 * 65536 + 2 * 256 + 1, 4, 0, 0}));
 
     Cells wide = {3 * 65536 + 2 * 256 + 1, 4, 0, 0, 0, 0, 0, 0};
-    Int::repackDigits(wide.data(), 8, 8, wide.data(), 2, 24);
+    Digits::repackDigits(wide.data(), 8, 8, wide.data(), 2, 24);
     EXPECT_EQ(wide, (Cells{1, 2, 3, 4, 0, 0, 0, 0}));
 
     Cells source = {3 * 65536 + 2 * 256 + 1, 4};
     Cells cut(3);
-    Int::repackDigits(cut.data(), 3, 8, source.data(), 2, 24);
+    Digits::repackDigits(cut.data(), 3, 8, source.data(), 2, 24);
     EXPECT_EQ(cut, (Cells{1, 2, 3})) << "the 04 is lost without report";
 
     Cells mixed = {(1u << 23) - 1, 1};
-    Int::repackDigits(mixed.data(), 2, 23, mixed.data(), 2, 24);
+    Digits::repackDigits(mixed.data(), 2, 23, mixed.data(), 2, 24);
     EXPECT_EQ(mixed, (Cells{(1u << 23) - 1, 2}));
 }
 
 TEST(Repack, CountsWidthsAndBitsAboveTheWidth) {
     Cells t = {9, 9};
     const Cells s = {5};
-    Int::repackDigits(t.data(), 0, 8, s.data(), 1, 24);
+    Digits::repackDigits(t.data(), 0, 8, s.data(), 1, 24);
     EXPECT_EQ(t, (Cells{9, 9}));
-    Int::repackDigits(t.data(), 2, 8, s.data(), 0, 24);
+    Digits::repackDigits(t.data(), 2, 8, s.data(), 0, 24);
     EXPECT_EQ(t, (Cells{0, 0}));
-    EXPECT_THROW(Int::repackDigits(nullptr, 0, 8, s.data(), 0, 8), std::invalid_argument);
-    EXPECT_THROW(Int::repackDigits(t.data(), 0, 8, nullptr, 0, 8), std::invalid_argument);
-    EXPECT_THROW(Int::repackDigits(t.data(), 1, 8, s.data(), 1, 0), std::invalid_argument);
+    EXPECT_THROW(Digits::repackDigits(nullptr, 0, 8, s.data(), 0, 8), std::invalid_argument);
+    EXPECT_THROW(Digits::repackDigits(t.data(), 0, 8, nullptr, 0, 8), std::invalid_argument);
+    EXPECT_THROW(Digits::repackDigits(t.data(), 1, 8, s.data(), 1, 0), std::invalid_argument);
 
     const Cells high = {(1u << 24) + (1u << 8) + 2};
     Cells same(1);
-    Int::repackDigits(same.data(), 1, 24, high.data(), 1, 24);
+    Digits::repackDigits(same.data(), 1, 24, high.data(), 1, 24);
     EXPECT_EQ(same[0], high[0]) << "equal widths copy cells as they are";
     Cells octets(2);
-    Int::repackDigits(octets.data(), 2, 8, high.data(), 1, 24);
+    Digits::repackDigits(octets.data(), 2, 8, high.data(), 1, 24);
     EXPECT_EQ(octets, (Cells{2, 1}));
 
     Cells inPlace = {7, 8, 5, 5};
-    Int::repackDigits(inPlace.data(), 4, 24, inPlace.data(), 2, 24);
+    Digits::repackDigits(inPlace.data(), 4, 24, inPlace.data(), 2, 24);
     EXPECT_EQ(inPlace, (Cells{7, 8, 0, 0}));
 }
 
@@ -194,22 +197,22 @@ TEST(TwosComplement, Examples) {
     };
     for (const Case& c : cases) {
         Cells v = c.in;
-        Int::negateDigits(v.data(), static_cast<std::uint32_t>(v.size()), 8);
+        Digits::negateDigits(v.data(), static_cast<std::uint32_t>(v.size()), 8);
         EXPECT_EQ(v, c.out);
     }
     Cells magnitude = {0x00, 0x00, 0x00, 0x80, 0x00};
-    Int::repackDigits(magnitude.data(), 5, 27, magnitude.data(), 5, 8);
+    Digits::repackDigits(magnitude.data(), 5, 27, magnitude.data(), 5, 8);
     EXPECT_EQ(magnitude, (Cells{0, 16, 0, 0, 0}));
 
     Cells v = {5, 0x7F, 0x80};
-    Int::negateDigits(v.data(), 3, 8);
-    Int::negateDigits(v.data(), 3, 8);
+    Digits::negateDigits(v.data(), 3, 8);
+    Digits::negateDigits(v.data(), 3, 8);
     EXPECT_EQ(v, (Cells{5, 0x7F, 0x80}));
-    Int::negateDigits(v.data(), 0, 8);
+    Digits::negateDigits(v.data(), 0, 8);
     EXPECT_EQ(v, (Cells{5, 0x7F, 0x80}));
-    EXPECT_THROW(Int::negateDigits(v.data(), 3, 0), std::invalid_argument);
-    EXPECT_THROW(Int::negateDigits(v.data(), 3, 64), std::invalid_argument);
-    EXPECT_THROW(Int::negateDigits(nullptr, 0, 8), std::invalid_argument);
+    EXPECT_THROW(Digits::negateDigits(v.data(), 3, 0), std::invalid_argument);
+    EXPECT_THROW(Digits::negateDigits(v.data(), 3, 64), std::invalid_argument);
+    EXPECT_THROW(Digits::negateDigits(nullptr, 0, 8), std::invalid_argument);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(BlockCipherKey, ExportLayout) {
 // refused without touching the importing object.
 TEST(BlockCipherKey, RoundTripsAndTruncations) {
     std::mt19937_64 rng(0x4077);
-    for (std::int32_t id = 0; id < 4; ++id) {
+    for (std::int32_t id = NBlockCipherDef::algorithmDes; id <= NBlockCipherDef::algorithmAes256; ++id) {
         for (std::size_t count = 1; count <= 3; ++count) {
             const std::unique_ptr<NBlockCipher> source = createBlockCipher(id);
             ASSERT_EQ(source->setKeyBytes(randomOctets(rng, count * source->keyBitsFor(1) / 8)), ok);

@@ -1,7 +1,7 @@
 #pragma once
-// Test access to what NBlockCipher keeps for itself: the cascade, the update and final steps,
-// the second and third encryption entries and the installation of algorithm instances; and
-// probes of each algorithm class by id.
+// Test access to what NBlockCipher keeps for itself: the cascade, the padding formats, the
+// update and final steps, the second and third encryption entries and the installation of
+// algorithm instances; and probes of each algorithm class by id.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace quorvel::testing {
 template <class Cipher>
 class BlockCipherProbe : public Cipher {
 public:
+    using Cipher::applyPadding;
     using Cipher::cascadeDecryptBlock;
     using Cipher::cascadeEncryptBlock;
     using Cipher::doBeginDecryptB;
@@ -34,6 +35,7 @@ public:
     using Cipher::doSignUpdate;
     using Cipher::doVerifyFinal;
     using Cipher::doVerifyUpdate;
+    using Cipher::removePadding;
 
     BlockCipherProbe() = default;
     explicit BlockCipherProbe(const NOctetString& rawKey) { this->setKeyBytes(rawKey); }
@@ -45,10 +47,10 @@ public:
 template <class F>
 void withProbe(std::int32_t algorithm, F&& f) {
     switch (algorithm) {
-        case 0: { BlockCipherProbe<NDes> c; f(c); break; }
-        case 1: { BlockCipherProbe<NAes128> c; f(c); break; }
-        case 2: { BlockCipherProbe<NAes192> c; f(c); break; }
-        case 3: { BlockCipherProbe<NAes256> c; f(c); break; }
+        case NBlockCipherDef::algorithmDes: { BlockCipherProbe<NDes> c; f(c); break; }
+        case NBlockCipherDef::algorithmAes128: { BlockCipherProbe<NAes128> c; f(c); break; }
+        case NBlockCipherDef::algorithmAes192: { BlockCipherProbe<NAes192> c; f(c); break; }
+        case NBlockCipherDef::algorithmAes256: { BlockCipherProbe<NAes256> c; f(c); break; }
         default: ADD_FAILURE() << "no algorithm " << algorithm;
     }
 }

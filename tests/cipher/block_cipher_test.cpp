@@ -23,6 +23,12 @@ using Mode = NBlockCipherDef::block_cipher_mode_type;
 constexpr std::int32_t single = NBlockCipherDef::cascadeSingle;
 constexpr std::int32_t ede = NBlockCipherDef::cascadeEde;
 constexpr std::int32_t eee = NBlockCipherDef::cascadeEee;
+// Every encryption and decryption entry, and the sign and verify entries of CMAC.
+constexpr NCipherDef::operation_type cipherOperations =
+    NCipherDef::opEncrypt | NCipherDef::opEncryptStream | NCipherDef::opDecrypt | NCipherDef::opDecryptStream |
+    NCipherDef::opEncryptB | NCipherDef::opDecryptB | NCipherDef::opEncryptC;
+constexpr NCipherDef::operation_type macOperations =
+    NCipherDef::opSign | NCipherDef::opSignStream | NCipherDef::opVerify | NCipherDef::opVerifyStream;
 
 struct Algorithm {
     const char* name;
@@ -34,10 +40,10 @@ struct Algorithm {
 };
 
 const Algorithm algorithms[] = {
-    {"DES", 0, 8, 8, 56, EVP_des_ecb},
-    {"AES-128", 1, 16, 16, 128, EVP_aes_128_ecb},
-    {"AES-192", 2, 24, 16, 192, EVP_aes_192_ecb},
-    {"AES-256", 3, 32, 16, 256, EVP_aes_256_ecb},
+    {"DES", NBlockCipherDef::algorithmDes, 8, 8, 56, EVP_des_ecb},
+    {"AES-128", NBlockCipherDef::algorithmAes128, 16, 16, 128, EVP_aes_128_ecb},
+    {"AES-192", NBlockCipherDef::algorithmAes192, 24, 16, 192, EVP_aes_192_ecb},
+    {"AES-256", NBlockCipherDef::algorithmAes256, 32, 16, 256, EVP_aes_256_ecb},
 };
 
 std::unique_ptr<NBlockCipher> keyedCipher(const Algorithm& a, const NOctetString& raw) {
@@ -63,12 +69,12 @@ TEST(BlockCipherObject, FactoryMakesEachAlgorithmWithoutAKey) {
         EXPECT_EQ(c->keyBits(), 0u) << a.name;
         EXPECT_FALSE(c->isReady()) << a.name;
         EXPECT_TRUE(c->keyBytes().empty()) << a.name;
-        EXPECT_EQ(c->supportedOperations(), 0x17BFu) << a.name;
+        EXPECT_EQ(c->supportedOperations(), cipherOperations | macOperations) << a.name;
     }
-    EXPECT_NE(dynamic_cast<NDes*>(createBlockCipher(0).get()), nullptr);
-    EXPECT_NE(dynamic_cast<NAes128*>(createBlockCipher(1).get()), nullptr);
-    EXPECT_NE(dynamic_cast<NAes192*>(createBlockCipher(2).get()), nullptr);
-    EXPECT_NE(dynamic_cast<NAes256*>(createBlockCipher(3).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NDes*>(createBlockCipher(NBlockCipherDef::algorithmDes).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NAes128*>(createBlockCipher(NBlockCipherDef::algorithmAes128).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NAes192*>(createBlockCipher(NBlockCipherDef::algorithmAes192).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NAes256*>(createBlockCipher(NBlockCipherDef::algorithmAes256).get()), nullptr);
     for (std::int32_t id : {4, -1}) {
         try {
             createBlockCipher(id);
@@ -144,17 +150,17 @@ TEST(BlockCipherObject, ReKeyingWithFewerKeysDropsTheOthers) {
 }
 
 TEST(BlockCipherObject, SizesAndCapabilities) {
-    const std::unique_ptr<NBlockCipher> des = createBlockCipher(0);
+    const std::unique_ptr<NBlockCipher> des = createBlockCipher(NBlockCipherDef::algorithmDes);
     for (std::int32_t count : {0, 4, -1}) EXPECT_EQ(des->keyBitsFor(count), 0u) << count;
     EXPECT_EQ(des->keyBitsFor(2), 128u);
     EXPECT_EQ(des->keyBitsFor(3), 192u);
-    EXPECT_EQ(createBlockCipher(3)->keyBitsFor(3), 768u);
+    EXPECT_EQ(createBlockCipher(NBlockCipherDef::algorithmAes256)->keyBitsFor(3), 768u);
 
     for (std::int32_t cascade : {0, 1, 2, 7}) {
         for (std::int32_t chaining = 0; chaining <= 4; ++chaining) {
-            EXPECT_EQ(des->capabilitiesFor(Mode{cascade, chaining}), 0x118Fu) << cascade << "/" << chaining;
+            EXPECT_EQ(des->capabilitiesFor(Mode{cascade, chaining}), cipherOperations) << cascade << "/" << chaining;
         }
-        EXPECT_EQ(des->capabilitiesFor(Mode{cascade, 5}), 0x630u);
+        EXPECT_EQ(des->capabilitiesFor(Mode{cascade, 5}), macOperations);
         EXPECT_EQ(des->capabilitiesFor(Mode{cascade, 6}), 0u);
         EXPECT_EQ(des->capabilitiesFor(Mode{cascade, -1}), 0u);
     }

@@ -12,7 +12,6 @@
 
 #include "block_cipher_probe.h"
 #include "cipher/block_ciphers.h"
-#include "cipher/padding.h"
 #include "cipher_test_support.h"
 #include "wycheproof.h"
 
@@ -31,6 +30,8 @@ using Mode = Def::block_cipher_mode_type;
 using Status = NCipherDef::status_type;
 
 constexpr Status ok = NCipherDef::statusOk;
+constexpr std::int32_t des = Def::algorithmDes, aes128 = Def::algorithmAes128, aes192 = Def::algorithmAes192,
+                       aes256 = Def::algorithmAes256;
 
 struct Result {
     Status status;
@@ -302,56 +303,58 @@ TEST(BlockModes, BeginChecks) {
     constexpr std::int32_t ecb = Def::chainingEcb, cbc = Def::chainingCbc, cfb = Def::chainingCfb,
                            ofb = Def::chainingOfb, ctr = Def::chainingCtr, cmac = Def::chainingCmac;
     constexpr std::int32_t one = Def::cascadeSingle, ede = Def::cascadeEde, eee = Def::cascadeEee;
+    constexpr Status badLength = NCipherDef::statusBadLength, notReady = NCipherDef::statusNotReady,
+                     badMode = NCipherDef::statusBadMode;
     const Case cases[] = {
-        {"no key, everything wrong", 1, 0, first, {3, 9}, 3, 5, 4},
-        {"no key, MAC", 1, 0, mac, {one, cmac}, 64, 0, 4},
-        {"chaining 6", 1, 16, first, {one, 6}, 0, 0, 4},
-        {"chaining -1", 1, 16, mac, {one, -1}, 0, 0, 4},
-        {"one key, E-D-E", 1, 16, first, {ede, ecb}, 0, 0, 5},
-        {"one key, E-E-E", 0, 8, first, {eee, cbc}, 0, 8, 5},
-        {"one key, kind 3", 0, 8, first, {3, ecb}, 0, 0, 5},
-        {"one key, E-D-E MAC", 0, 8, mac, {ede, cmac}, 64, 0, 5},
-        {"two keys, single", 1, 32, first, {one, ecb}, 0, 0, 0},
-        {"two keys, kind 3 passes the begin", 1, 32, first, {3, ecb}, 0, 0, 0},
-        {"DES CBC, IV 7", 0, 8, first, {one, cbc}, 0, 7, 3},
-        {"DES CBC, IV 8", 0, 8, first, {one, cbc}, 0, 8, 0},
-        {"OFB, IV 17", 1, 16, first, {one, ofb}, 0, 17, 3},
-        {"ECB, any IV", 0, 8, first, {one, ecb}, 0, 5, 0},
-        {"CTR, no counter block", 1, 16, first, {one, ctr}, 0, 0, 0},
-        {"CTR, two counter blocks", 1, 16, first, {one, ctr}, 0, 32, 0},
-        {"CTR, a block and a half", 1, 16, first, {one, ctr}, 0, 24, 3},
-        {"AES CFB 1", 1, 16, first, {one, cfb}, 1, 16, 0},
-        {"AES CFB 8", 1, 16, first, {one, cfb}, 8, 16, 0},
-        {"AES CFB 64", 1, 16, first, {one, cfb}, 64, 16, 0},
-        {"AES CFB 128", 1, 16, first, {one, cfb}, 128, 16, 0},
-        {"AES CFB 3", 1, 16, first, {one, cfb}, 3, 16, 3},
-        {"AES CFB 12", 1, 16, first, {one, cfb}, 12, 16, 3},
-        {"AES CFB 256", 1, 16, first, {one, cfb}, 256, 16, 3},
-        {"AES CFB 0", 1, 16, first, {one, cfb}, 0, 16, 3},
-        {"AES CFB, IV 8", 1, 16, first, {one, cfb}, 8, 8, 3},
-        {"AES CFB 2, second entry", 1, 16, second, {one, cfb}, 2, 16, 0},
-        {"AES CFB 128, second entry", 1, 16, second, {one, cfb}, 128, 16, 0},
-        {"AES CFB 1, second entry", 1, 16, second, {one, cfb}, 1, 16, 3},
-        {"AES CFB 8, second entry", 1, 16, second, {one, cfb}, 8, 16, 3},
-        {"AES CFB 64, second entry", 1, 16, second, {one, cfb}, 64, 16, 3},
-        {"AES CFB 0, second entry", 1, 16, second, {one, cfb}, 0, 16, 3},
-        {"DES CFB 2, second entry", 0, 8, second, {one, cfb}, 2, 8, 0},
-        {"DES CFB 4, second entry", 0, 8, second, {one, cfb}, 4, 8, 0},
-        {"DES CFB 8, second entry", 0, 8, second, {one, cfb}, 8, 8, 0},
-        {"DES CFB 64, second entry", 0, 8, second, {one, cfb}, 64, 8, 0},
-        {"DES CFB 16, second entry", 0, 8, second, {one, cfb}, 16, 8, 3},
-        {"DES CFB 32, second entry", 0, 8, second, {one, cfb}, 32, 8, 3},
-        {"DES CFB 4, third entry", 0, 8, third, {one, cfb}, 4, 8, 0},
-        {"DES CFB 32, third entry", 0, 8, third, {one, cfb}, 32, 8, 3},
-        {"CMAC through the encryption entry", 1, 16, first, {one, cmac}, 0, 0, 0},
-        {"MAC begin with ECB", 1, 16, mac, {one, ecb}, 0, 0, 0},
-        {"CMAC width 0", 1, 16, mac, {one, cmac}, 0, 0, 4},
-        {"CMAC width 1", 1, 16, mac, {one, cmac}, 1, 0, 0},
-        {"CMAC width 128", 1, 16, mac, {one, cmac}, 128, 0, 0},
-        {"CMAC width 129", 1, 16, mac, {one, cmac}, 129, 0, 4},
-        {"DES CMAC width 64", 0, 8, mac, {one, cmac}, 64, 0, 0},
-        {"DES CMAC width 65", 0, 8, mac, {one, cmac}, 65, 0, 4},
-        {"CMAC, two keys, kind 3", 0, 16, mac, {3, cmac}, 64, 0, 4},
+        {"no key, everything wrong", aes128, 0, first, {3, 9}, 3, 5, notReady},
+        {"no key, MAC", aes128, 0, mac, {one, cmac}, 64, 0, notReady},
+        {"chaining 6", aes128, 16, first, {one, 6}, 0, 0, notReady},
+        {"chaining -1", aes128, 16, mac, {one, -1}, 0, 0, notReady},
+        {"one key, E-D-E", aes128, 16, first, {ede, ecb}, 0, 0, badMode},
+        {"one key, E-E-E", des, 8, first, {eee, cbc}, 0, 8, badMode},
+        {"one key, kind 3", des, 8, first, {3, ecb}, 0, 0, badMode},
+        {"one key, E-D-E MAC", des, 8, mac, {ede, cmac}, 64, 0, badMode},
+        {"two keys, single", aes128, 32, first, {one, ecb}, 0, 0, ok},
+        {"two keys, kind 3 passes the begin", aes128, 32, first, {3, ecb}, 0, 0, ok},
+        {"DES CBC, IV 7", des, 8, first, {one, cbc}, 0, 7, badLength},
+        {"DES CBC, IV 8", des, 8, first, {one, cbc}, 0, 8, ok},
+        {"OFB, IV 17", aes128, 16, first, {one, ofb}, 0, 17, badLength},
+        {"ECB, any IV", des, 8, first, {one, ecb}, 0, 5, ok},
+        {"CTR, no counter block", aes128, 16, first, {one, ctr}, 0, 0, ok},
+        {"CTR, two counter blocks", aes128, 16, first, {one, ctr}, 0, 32, ok},
+        {"CTR, a block and a half", aes128, 16, first, {one, ctr}, 0, 24, badLength},
+        {"AES CFB 1", aes128, 16, first, {one, cfb}, 1, 16, ok},
+        {"AES CFB 8", aes128, 16, first, {one, cfb}, 8, 16, ok},
+        {"AES CFB 64", aes128, 16, first, {one, cfb}, 64, 16, ok},
+        {"AES CFB 128", aes128, 16, first, {one, cfb}, 128, 16, ok},
+        {"AES CFB 3", aes128, 16, first, {one, cfb}, 3, 16, badLength},
+        {"AES CFB 12", aes128, 16, first, {one, cfb}, 12, 16, badLength},
+        {"AES CFB 256", aes128, 16, first, {one, cfb}, 256, 16, badLength},
+        {"AES CFB 0", aes128, 16, first, {one, cfb}, 0, 16, badLength},
+        {"AES CFB, IV 8", aes128, 16, first, {one, cfb}, 8, 8, badLength},
+        {"AES CFB 2, second entry", aes128, 16, second, {one, cfb}, 2, 16, ok},
+        {"AES CFB 128, second entry", aes128, 16, second, {one, cfb}, 128, 16, ok},
+        {"AES CFB 1, second entry", aes128, 16, second, {one, cfb}, 1, 16, badLength},
+        {"AES CFB 8, second entry", aes128, 16, second, {one, cfb}, 8, 16, badLength},
+        {"AES CFB 64, second entry", aes128, 16, second, {one, cfb}, 64, 16, badLength},
+        {"AES CFB 0, second entry", aes128, 16, second, {one, cfb}, 0, 16, badLength},
+        {"DES CFB 2, second entry", des, 8, second, {one, cfb}, 2, 8, ok},
+        {"DES CFB 4, second entry", des, 8, second, {one, cfb}, 4, 8, ok},
+        {"DES CFB 8, second entry", des, 8, second, {one, cfb}, 8, 8, ok},
+        {"DES CFB 64, second entry", des, 8, second, {one, cfb}, 64, 8, ok},
+        {"DES CFB 16, second entry", des, 8, second, {one, cfb}, 16, 8, badLength},
+        {"DES CFB 32, second entry", des, 8, second, {one, cfb}, 32, 8, badLength},
+        {"DES CFB 4, third entry", des, 8, third, {one, cfb}, 4, 8, ok},
+        {"DES CFB 32, third entry", des, 8, third, {one, cfb}, 32, 8, badLength},
+        {"CMAC through the encryption entry", aes128, 16, first, {one, cmac}, 0, 0, ok},
+        {"MAC begin with ECB", aes128, 16, mac, {one, ecb}, 0, 0, ok},
+        {"CMAC width 0", aes128, 16, mac, {one, cmac}, 0, 0, notReady},
+        {"CMAC width 1", aes128, 16, mac, {one, cmac}, 1, 0, ok},
+        {"CMAC width 128", aes128, 16, mac, {one, cmac}, 128, 0, ok},
+        {"CMAC width 129", aes128, 16, mac, {one, cmac}, 129, 0, notReady},
+        {"DES CMAC width 64", des, 8, mac, {one, cmac}, 64, 0, ok},
+        {"DES CMAC width 65", des, 8, mac, {one, cmac}, 65, 0, notReady},
+        {"CMAC, two keys, kind 3", des, 16, mac, {3, cmac}, 64, 0, notReady},
     };
     std::mt19937_64 rng(0xBE61);
     for (const Case& t : cases) {
@@ -408,10 +411,10 @@ TEST(BlockPadding, Appended) {
         {5, 8, 5, "030303"},  {5, 8, 8, "0808080808080808"}, {5, 8, 0, "0808080808080808"},
         {1, 1, 3, "00"},      {2, 1, 3, "80"}, {3, 1, 3, "01"}, {5, 1, 3, "01"}, {4, 1, 3, "01"}, {4, 8, 7, "01"},
     };
-    NPseudoRandomGenerator63 generator;
+    BlockCipherProbe<NAes128> cipher;
     for (const Case& c : cases) {
         NOctetString data(c.length, 0xAA);
-        ASSERT_TRUE(applyBlockPadding(data, c.format, c.unit, generator)) << c.format;
+        ASSERT_TRUE(cipher.applyPadding(data, c.format, c.unit)) << c.format;
         NOctetString expected(c.length, 0xAA);
         const NOctetString tail = hexOctets(c.appended);
         expected.insert(expected.end(), tail.begin(), tail.end());
@@ -419,12 +422,12 @@ TEST(BlockPadding, Appended) {
     }
     // Format 4: random octets, then the length.
     NOctetString data(5, 0xAA);
-    ASSERT_TRUE(applyBlockPadding(data, Def::formatRandomAndLength, 8, generator));
+    ASSERT_TRUE(cipher.applyPadding(data, Def::formatRandomAndLength, 8));
     ASSERT_EQ(data.size(), 8u);
     EXPECT_EQ(data.back(), 3);
     for (Def::block_cipher_format_type unknown : {6u, 255u}) {
         NOctetString untouched(5, 0xAA);
-        EXPECT_FALSE(applyBlockPadding(untouched, unknown, 8, generator));
+        EXPECT_FALSE(cipher.applyPadding(untouched, unknown, 8));
         EXPECT_EQ(untouched, NOctetString(5, 0xAA));
     }
 }
@@ -460,13 +463,13 @@ TEST(BlockPadding, Removed) {
     };
     for (const Case& c : cases) {
         NOctetString data = hexOctets(c.data);
-        const bool removed = removeBlockPadding(data, c.format);
+        const bool removed = BlockCipherProbe<NAes128>::removePadding(data, c.format);
         EXPECT_EQ(removed, c.left != nullptr) << "format " << c.format << ": " << c.data;
         EXPECT_EQ(data, hexOctets(c.left != nullptr ? c.left : c.data)) << "format " << c.format << ": " << c.data;
     }
     for (Def::block_cipher_format_type format = 1; format <= 5; ++format) {
         NOctetString empty;
-        EXPECT_FALSE(removeBlockPadding(empty, format)) << format;
+        EXPECT_FALSE(BlockCipherProbe<NAes128>::removePadding(empty, format)) << format;
     }
 }
 
@@ -474,7 +477,7 @@ TEST(BlockPadding, Removed) {
 // leave), and a message cut into calls gives the one-shot output.
 TEST(BlockModes, RoundTripsInEveryFormat) {
     std::mt19937_64 rng(0x7219);
-    for (std::int32_t algorithm : {0, 2}) {
+    for (std::int32_t algorithm : {des, aes192}) {
         withProbe(algorithm, [&](auto& c) {
             ASSERT_EQ(c.setKeyBytes(randomOctets(rng, 3 * c.keyBitsFor(1) / 8)), ok);
             const std::size_t b = c.blockBits() / 8;

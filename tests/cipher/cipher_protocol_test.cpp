@@ -93,7 +93,11 @@ private:
     }
 };
 
-constexpr NCipherDef::operation_type allFamilies = 0x17BF;  // what a block cipher supports
+// What a block cipher supports: every entry of the four families.
+constexpr NCipherDef::operation_type allFamilies =
+    NCipherDef::opEncrypt | NCipherDef::opEncryptStream | NCipherDef::opDecrypt | NCipherDef::opDecryptStream |
+    NCipherDef::opSign | NCipherDef::opSignStream | NCipherDef::opEncryptB | NCipherDef::opDecryptB |
+    NCipherDef::opVerify | NCipherDef::opVerifyStream | NCipherDef::opEncryptC;
 
 // The four families as the public layer offers them.
 struct Family {

@@ -6,12 +6,13 @@
 #include <random>
 
 #include "cipher/finite_field.h"
+#include "cipher/rijndael_alg.h"
 
 namespace quorvel {
 namespace {
 
 using Element = NFiniteField_F2m<std::uint32_t>;
-constexpr std::uint32_t aes = 0x11B;
+constexpr std::uint32_t aes = NBlockCipherAlg_Rijndael<4, 4, 10>::reductionPolynomial;
 
 Element e(std::uint32_t value, std::uint32_t polynomial = aes) { return Element(value, polynomial); }
 

@@ -44,7 +44,7 @@ TEST(KeyGenerator, RunTest) {
 
 TEST(KeyGenerator, KeysOfEveryClassAndCount) {
     NBlockCipherKeyGenerator generator;
-    for (std::int32_t id = 0; id < 4; ++id) {
+    for (std::int32_t id = NBlockCipherDef::algorithmDes; id <= NBlockCipherDef::algorithmAes256; ++id) {
         for (std::int32_t count = 1; count <= 3; ++count) {
             const std::unique_ptr<NBlockCipher> c = createBlockCipher(id);
             ASSERT_TRUE(generator.generate(*c, count)) << id << "/" << count;

@@ -363,6 +363,23 @@ TEST(Asn1Element, RoundTripsWrittenElements) {
     EXPECT_EQ(position, data.size());
 }
 
+// The element writer: the identifier octet, the shortest definite length, the contents.
+TEST(Asn1Element, WritesElements) {
+    struct Case {
+        std::uint8_t identifier;
+        std::size_t contentLength;
+        Octets header;
+    };
+    const Case cases[] = {
+        {0x30, 0, {0x30, 0x00}},       {0x02, 1, {0x02, 0x01}},         {0x80, 127, {0x80, 0x7F}},
+        {0x04, 128, {0x04, 0x81, 0x80}}, {0x30, 256, {0x30, 0x82, 0x01, 0x00}},
+    };
+    for (const Case& c : cases) {
+        const Octets contents(c.contentLength, 0xA5);
+        EXPECT_EQ(encodeAsn1Element(c.identifier, contents), concat({c.header, contents})) << c.contentLength;
+    }
+}
+
 // On random octets (rich in the octets that steer the reader) a read either fails without
 // effect or hands out parts that are exactly the octets it moved over.
 TEST(Asn1Element, RandomInputIsReadConsistently) {

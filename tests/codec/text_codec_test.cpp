@@ -335,5 +335,20 @@ TEST(TextCodecTables, DecodeTablesInvertAlphabets) {
     }
 }
 
+// Released tables come back for the next conversion, and releasing twice is harmless.
+TEST(TextCodecTables, ConversionsWorkAfterRelease) {
+    for (int round = 0; round < 2; ++round) {
+        releaseTextCodecTables();
+        releaseTextCodecTables();
+        NOctetString octets;
+        ASSERT_TRUE(hexToBytes(std::string_view("0aFf"), octets, true));
+        EXPECT_EQ(octets, (NOctetString{0x0A, 0xFF}));
+        std::string text;
+        ASSERT_TRUE(bytesToHex(octets, text, true));
+        EXPECT_EQ(text, "0aff");
+        if (round == 0) initTextCodecTables();
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -59,16 +59,10 @@ inline NOctetString randomOctets(std::mt19937_64& rng, std::size_t n) {
     return out;
 }
 
-// Hash ids by name, as the factory numbers them.
-enum hash_id : digest_algorithm_type {
-    idMd2 = 0, idMd5, idRipemd128, idRipemd160, idRipemd256, idRipemd320,
-    idSha1, idSha224, idSha256, idSha384, idSha512,
-};
-
 inline const char* hashName(digest_algorithm_type id) {
     static const char* const names[] = {"MD2",  "MD5",    "RIPEMD128", "RIPEMD160", "RIPEMD256", "RIPEMD320",
                                         "SHA1", "SHA224", "SHA256",    "SHA384",    "SHA512"};
-    return id >= 0 && id <= 10 ? names[id] : "unknown";
+    return id >= hashFirst && id <= hashLast ? names[id] : "unknown";
 }
 
 // The one-shot digest through the public protocol.
@@ -83,13 +77,13 @@ inline NOctetString digestOf(digest_algorithm_type id, const NOctetString& messa
 // legacy provider, which is loaded once when the default provider lacks it.
 inline const EVP_MD* opensslDigest(digest_algorithm_type id) {
     switch (id) {
-        case idMd5: return EVP_md5();
-        case idSha1: return EVP_sha1();
-        case idSha224: return EVP_sha224();
-        case idSha256: return EVP_sha256();
-        case idSha384: return EVP_sha384();
-        case idSha512: return EVP_sha512();
-        case idRipemd160: {
+        case hashMd5: return EVP_md5();
+        case hashSha1: return EVP_sha1();
+        case hashSha224: return EVP_sha224();
+        case hashSha256: return EVP_sha256();
+        case hashSha384: return EVP_sha384();
+        case hashSha512: return EVP_sha512();
+        case hashRipemd160: {
             static const EVP_MD* const ripemd160 = [] {
                 EVP_MD* md = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr);
                 // Loading one provider by hand stops the default one from loading by itself.
@@ -125,7 +119,7 @@ inline std::string dottedOid(const NOctetString& der) {
 }
 
 // The ids that OpenSSL can check; RIPEMD-160 only when a provider has it.
-inline constexpr digest_algorithm_type opensslIds[] = {idMd5, idRipemd160, idSha1, idSha224,
-                                                       idSha256, idSha384, idSha512};
+inline constexpr digest_algorithm_type opensslIds[] = {hashMd5, hashRipemd160, hashSha1, hashSha224,
+                                                       hashSha256, hashSha384, hashSha512};
 
 }  // namespace quorvel::testing

@@ -80,33 +80,33 @@ TEST(OpensslState, ExportedChainingValueIsTheStateAfterTheLastBlock) {
     MD5_CTX md5;
     MD5_Init(&md5);
     MD5_Update(&md5, data.data(), 64 + 5);
-    EXPECT_EQ(toHex(exportedChainAfter(idMd5, slice(data, 0, 64 + 5))),
+    EXPECT_EQ(toHex(exportedChainAfter(hashMd5, slice(data, 0, 64 + 5))),
               toHex(wordsAsOctets<std::uint32_t, false>({md5.A, md5.B, md5.C, md5.D})));
 
     RIPEMD160_CTX ripemd;
     RIPEMD160_Init(&ripemd);
     RIPEMD160_Update(&ripemd, data.data(), 64 + 5);
-    EXPECT_EQ(toHex(exportedChainAfter(idRipemd160, slice(data, 0, 64 + 5))),
+    EXPECT_EQ(toHex(exportedChainAfter(hashRipemd160, slice(data, 0, 64 + 5))),
               toHex(wordsAsOctets<std::uint32_t, false>({ripemd.A, ripemd.B, ripemd.C, ripemd.D, ripemd.E})));
 
     SHA_CTX sha1;
     SHA1_Init(&sha1);
     SHA1_Update(&sha1, data.data(), 64 + 5);
-    EXPECT_EQ(toHex(exportedChainAfter(idSha1, slice(data, 0, 64 + 5))),
+    EXPECT_EQ(toHex(exportedChainAfter(hashSha1, slice(data, 0, 64 + 5))),
               toHex(wordsAsOctets<std::uint32_t, true>({sha1.h0, sha1.h1, sha1.h2, sha1.h3, sha1.h4})));
 
     SHA256_CTX sha256;
     SHA256_Init(&sha256);
     SHA256_Update(&sha256, data.data(), 64 + 5);
     const auto* h = sha256.h;
-    EXPECT_EQ(toHex(exportedChainAfter(idSha256, slice(data, 0, 64 + 5))),
+    EXPECT_EQ(toHex(exportedChainAfter(hashSha256, slice(data, 0, 64 + 5))),
               toHex(wordsAsOctets<std::uint32_t, true>({h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7]})));
 
     SHA512_CTX sha512;
     SHA512_Init(&sha512);
     SHA512_Update(&sha512, data.data(), data.size());
     const auto* g = sha512.h;
-    EXPECT_EQ(toHex(exportedChainAfter(idSha512, data)),
+    EXPECT_EQ(toHex(exportedChainAfter(hashSha512, data)),
               toHex(wordsAsOctets<std::uint64_t, true>({g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]})));
 }
 
@@ -129,7 +129,7 @@ TEST(OpensslState, LengthFieldOfLoadedCounters) {
     MD5_Update(&md5, tail.data(), tail.size());
     NOctetString expected(16);
     MD5_Final(expected.data(), &md5);
-    EXPECT_EQ(toHex(finishFrom(idMd5, topBit)), toHex(expected));
+    EXPECT_EQ(toHex(finishFrom(hashMd5, topBit)), toHex(expected));
 
     SHA256_CTX sha256;
     SHA256_Init(&sha256);
@@ -137,8 +137,8 @@ TEST(OpensslState, LengthFieldOfLoadedCounters) {
     SHA256_Update(&sha256, tail.data(), tail.size());
     expected.resize(32);
     SHA256_Final(expected.data(), &sha256);
-    EXPECT_EQ(toHex(finishFrom(idSha256, topBit)), toHex(expected));
-    EXPECT_EQ(toHex(finishFrom(idSha256, fromHex("01" "8000000000000000"))), toHex(expected))
+    EXPECT_EQ(toHex(finishFrom(hashSha256, topBit)), toHex(expected));
+    EXPECT_EQ(toHex(finishFrom(hashSha256, fromHex("01" "8000000000000000"))), toHex(expected))
         << "bits above the 64-bit field are dropped";
 
     SHA512_CTX sha512;
@@ -147,9 +147,9 @@ TEST(OpensslState, LengthFieldOfLoadedCounters) {
     SHA512_Update(&sha512, tail.data(), tail.size());
     expected.resize(64);
     SHA512_Final(expected.data(), &sha512);
-    EXPECT_EQ(toHex(finishFrom(idSha512, fromHex("010000000000000000"))), toHex(expected));
+    EXPECT_EQ(toHex(finishFrom(hashSha512, fromHex("010000000000000000"))), toHex(expected));
 
-    auto d = createDigest(idSha256);
+    auto d = createDigest(hashSha256);
     NOctetString chain(32, 0), counter, pending;
     ASSERT_TRUE(d->beginFromState(chain, topBit, {}));
     ASSERT_TRUE(d->exportState(chain, counter, pending));

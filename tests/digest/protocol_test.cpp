@@ -142,16 +142,17 @@ TEST(DigestProtocol, PermittedMaskGuardsEveryOperationButTheReaders) {
 
 // ---- Real digests
 
-constexpr digest_algorithm_type allIds[] = {idMd2,  idMd5,    idRipemd128, idRipemd160, idRipemd256, idRipemd320,
-                                            idSha1, idSha224, idSha256,    idSha384,    idSha512};
+constexpr digest_algorithm_type allIds[] = {hashMd2,    hashMd5,    hashRipemd128, hashRipemd160,
+                                            hashRipemd256, hashRipemd320, hashSha1,  hashSha224,
+                                            hashSha256, hashSha384, hashSha512};
 
 // Octets of the saved chaining value: the whole chain, also for the truncated SHA-2 forms.
 std::size_t chainOctets(digest_algorithm_type id) {
     switch (id) {
-        case idRipemd160: case idSha1: return 20;
-        case idRipemd256: case idSha224: case idSha256: return 32;
-        case idRipemd320: return 40;
-        case idSha384: case idSha512: return 64;
+        case hashRipemd160: case hashSha1: return 20;
+        case hashRipemd256: case hashSha224: case hashSha256: return 32;
+        case hashRipemd320: return 40;
+        case hashSha384: case hashSha512: return 64;
         default: return 16;
     }
 }
@@ -165,12 +166,12 @@ TEST(DigestState, WrongShapesAreRefusedAndChangeNothing) {
         ASSERT_TRUE(d->update(slice(message, 0, 100)));
         const std::size_t n = chainOctets(id);
         // MD2 carries its 16-octet checksum where the others carry a counter of up to 32 octets.
-        const std::size_t counterLimit = id == idMd2 ? 16 : 32;
+        const std::size_t counterLimit = id == hashMd2 ? 16 : 32;
         const NOctetString good(n, 0), goodCounter(counterLimit, 0);
         EXPECT_FALSE(d->beginFromState(NOctetString(n - 1, 0), goodCounter, {}));
         EXPECT_FALSE(d->beginFromState(NOctetString(n + 1, 0), goodCounter, {}));
         EXPECT_FALSE(d->beginFromState(good, NOctetString(counterLimit + 1, 0), {}));
-        if (id == idMd2) {
+        if (id == hashMd2) {
             EXPECT_FALSE(d->beginFromState(good, NOctetString(15, 0), {}));
         }
 
@@ -181,7 +182,7 @@ TEST(DigestState, WrongShapesAreRefusedAndChangeNothing) {
 
         auto fresh = createDigest(id);
         EXPECT_TRUE(fresh->beginFromState(good, goodCounter, {}));
-        if (id != idMd2) {
+        if (id != hashMd2) {
             EXPECT_TRUE(fresh->beginFromState(good, {}, {}));
         }
     }
@@ -218,7 +219,7 @@ TEST(DigestState, LoadedPendingOctetsOfAnyLength) {
 // the octets of an incomplete block are pending.
 TEST(DigestState, ExportedCounterAndPendingOctets) {
     for (digest_algorithm_type id : allIds) {
-        if (id == idMd2) continue;
+        if (id == hashMd2) continue;
         SCOPED_TRACE(id);
         auto d = createDigest(id);
         const std::size_t block = d->blockBits() / 8;
@@ -242,16 +243,16 @@ TEST(DigestState, ExportedCounterAndPendingOctets) {
 // computation before. Resuming from that state then continues the same computation.
 TEST(DigestState, BeginReportsTheInitialChainingValue) {
     struct initial_type {
-        hash_id id;
+        digest_algorithm_type id;
         const char* chain;
     };
     const initial_type initial[] = {
-        {idMd2, "00000000000000000000000000000000"},
-        {idMd5, "0123456789abcdeffedcba9876543210"},                  // RFC 1321 3.3, low-order octet first
-        {idRipemd160, "0123456789abcdeffedcba9876543210f0e1d2c3"},  // as RIPEMD-160's h0 to h4
-        {idSha1, "67452301efcdab8998badcfe10325476c3d2e1f0"},         // FIPS 180-4 5.3.1
-        {idSha224, "c1059ed8367cd5073070dd17f70e5939ffc00b316858151164f98fa7befa4fa4"},  // 5.3.2
-        {idSha512,
+        {hashMd2, "00000000000000000000000000000000"},
+        {hashMd5, "0123456789abcdeffedcba9876543210"},                  // RFC 1321 3.3, low-order octet first
+        {hashRipemd160, "0123456789abcdeffedcba9876543210f0e1d2c3"},  // as RIPEMD-160's h0 to h4
+        {hashSha1, "67452301efcdab8998badcfe10325476c3d2e1f0"},         // FIPS 180-4 5.3.1
+        {hashSha224, "c1059ed8367cd5073070dd17f70e5939ffc00b316858151164f98fa7befa4fa4"},  // 5.3.2
+        {hashSha512,
          "6a09e667f3bcc908bb67ae8584caa73b3c6ef372fe94f82ba54ff53a5f1d36f1"
          "510e527fade682d19b05688c2b3e6c1f1f83d9abfb41bd6b5be0cd19137e2179"},  // 5.3.5
     };
@@ -295,23 +296,23 @@ TEST(DigestFactory, SizesIdentifiersAndDigestInfo) {
     // NIST), read back from our DER by OpenSSL; RIPEMD-320 has none and answers 06 00.
     // DigestInfo: 2 + (2 + (OID + 2)) + (2 + digest octets).
     struct facts_type {
-        hash_id id;
+        digest_algorithm_type id;
         std::uint32_t blockBits, digestBits;
         const char* oid;
         std::uint32_t digestInfo;
     };
     const facts_type facts[] = {
-        {idMd2, 128, 128, "1.2.840.113549.2.2", 34},
-        {idMd5, 512, 128, "1.2.840.113549.2.5", 34},
-        {idRipemd128, 512, 128, "1.3.36.3.2.2", 31},
-        {idRipemd160, 512, 160, "1.3.36.3.2.1", 35},
-        {idRipemd256, 512, 256, "1.3.36.3.2.3", 47},
-        {idRipemd320, 512, 320, nullptr, 50},
-        {idSha1, 512, 160, "1.3.14.3.2.26", 35},
-        {idSha224, 512, 224, "2.16.840.1.101.3.4.2.4", 47},
-        {idSha256, 512, 256, "2.16.840.1.101.3.4.2.1", 51},
-        {idSha384, 1024, 384, "2.16.840.1.101.3.4.2.2", 67},
-        {idSha512, 1024, 512, "2.16.840.1.101.3.4.2.3", 83},
+        {hashMd2, 128, 128, "1.2.840.113549.2.2", 34},
+        {hashMd5, 512, 128, "1.2.840.113549.2.5", 34},
+        {hashRipemd128, 512, 128, "1.3.36.3.2.2", 31},
+        {hashRipemd160, 512, 160, "1.3.36.3.2.1", 35},
+        {hashRipemd256, 512, 256, "1.3.36.3.2.3", 47},
+        {hashRipemd320, 512, 320, nullptr, 50},
+        {hashSha1, 512, 160, "1.3.14.3.2.26", 35},
+        {hashSha224, 512, 224, "2.16.840.1.101.3.4.2.4", 47},
+        {hashSha256, 512, 256, "2.16.840.1.101.3.4.2.1", 51},
+        {hashSha384, 1024, 384, "2.16.840.1.101.3.4.2.2", 67},
+        {hashSha512, 1024, 512, "2.16.840.1.101.3.4.2.3", 83},
     };
     for (const facts_type& f : facts) {
         SCOPED_TRACE(f.id);

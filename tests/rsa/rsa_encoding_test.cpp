@@ -16,9 +16,6 @@ constexpr auto ok = NCipherDef::statusOk;
 constexpr auto mismatch = NCipherDef::statusMismatch;
 constexpr auto badEncoding = NCipherDef::statusBadEncoding;
 constexpr auto badLength = NCipherDef::statusBadLength;
-constexpr digest_algorithm_type sha1 = 6;
-constexpr digest_algorithm_type sha256 = 8;
-constexpr digest_algorithm_type sha512 = 10;
 
 NOctetString digestOf(digest_algorithm_type hash, const NOctetString& data) {
     const auto digest = createDigest(hash);
@@ -111,9 +108,9 @@ TEST(Mgf1, CountersAndLengthAgainstOpensslSha256) {
     }
     expected.resize(2 * 32 + 1);
     NOctetString mask;
-    ASSERT_TRUE(Rsa::mgf1(sha256, seed, mask, 65));
+    ASSERT_TRUE(Rsa::mgf1(hashSha256, seed, mask, 65));
     EXPECT_EQ(mask, expected);
-    ASSERT_TRUE(Rsa::mgf1(sha256, seed, mask, 0));
+    ASSERT_TRUE(Rsa::mgf1(hashSha256, seed, mask, 0));
     EXPECT_TRUE(mask.empty());
 }
 
@@ -125,53 +122,56 @@ TEST(EmeOaep, MessageLengthsAgainstTheKeyAndTheHash) {
         NCipherDef::status_type status;
     };
     // k - 2 hLen - 2 octets fit; k = 2 hLen + 2 leaves room for the empty message only.
-    const Case cases[] = {{sha1, 1024, 86, ok},   {sha1, 1024, 87, badLength},  {sha512, 1024, 0, badLength},
-                          {sha256, 528, 0, ok},   {sha256, 528, 1, badLength},  {sha256, 521, 0, ok},
-                          {sha256, 520, 0, badLength}};
+    const Case cases[] = {{hashSha1, 1024, 86, ok},         {hashSha1, 1024, 87, badLength},
+                          {hashSha512, 1024, 0, badLength}, {hashSha256, 528, 0, ok},
+                          {hashSha256, 528, 1, badLength},  {hashSha256, 521, 0, ok},
+                          {hashSha256, 520, 0, badLength}};
     PublicKey key;
     const NOctetString label{0x00, 0x4C};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.keyBits) + " bits, hash " + std::to_string(c.hash));
         const NOctetString message(c.messageLength, 0x4D);
         NOctetString block{0xAA};
-        ASSERT_EQ(key.encodeEmeOaep(c.hash, sha1, label, message, block, c.keyBits), c.status);
+        ASSERT_EQ(key.encodeEmeOaep(c.hash, hashSha1, label, message, block, c.keyBits), c.status);
         if (c.status != ok) {
             EXPECT_EQ(block, NOctetString{0xAA});
             continue;
         }
         EXPECT_EQ(block.size(), (c.keyBits + 7) / 8);
         NOctetString decoded;
-        EXPECT_EQ(Rsa::decodeEmeOaep(c.hash, sha1, label, block, decoded, c.keyBits), ok);
+        EXPECT_EQ(Rsa::decodeEmeOaep(c.hash, hashSha1, label, block, decoded, c.keyBits), ok);
         EXPECT_EQ(decoded, message);
-        EXPECT_EQ(Rsa::decodeEmeOaep(c.hash, sha1, {}, block, decoded, c.keyBits), badEncoding);
+        EXPECT_EQ(Rsa::decodeEmeOaep(c.hash, hashSha1, {}, block, decoded, c.keyBits), badEncoding);
     }
     NOctetString block(128, 0x00);
-    EXPECT_EQ(Rsa::decodeEmeOaep(sha512, sha512, {}, block, block, 1024), badLength);
+    EXPECT_EQ(Rsa::decodeEmeOaep(hashSha512, hashSha512, {}, block, block, 1024), badLength);
 }
 
 TEST(EmeOaep, Blocks) {
-    const NOctetString labelHash = digestOf(sha256, {});
+    const NOctetString labelHash = digestOf(hashSha256, {});
     const NOctetString seed(32, 0x5E);
     const std::size_t dbLength = 128 - 32 - 1;  // 1024 bits
     auto dataBlock = [&](const NOctetString& afterHash) {
         return concat(labelHash, concat(NOctetString(dbLength - labelHash.size() - afterHash.size(), 0x00), afterHash));
     };
-    const NOctetString valid = oaepBlock(sha256, dataBlock({0x01, 0x4D}), seed);
+    const NOctetString valid = oaepBlock(hashSha256, dataBlock({0x01, 0x4D}), seed);
     const DecodeCase cases[] = {
         {"standard block", valid, ok, {0x4D}},
-        {"01 as the last octet: empty message", oaepBlock(sha256, dataBlock({0x01}), seed), ok, {}},
+        {"01 as the last octet: empty message", oaepBlock(hashSha256, dataBlock({0x01}), seed), ok, {}},
         {"padding octets 00 up to the first 01; the message may hold 01",
-         oaepBlock(sha256, dataBlock({0x01, 0x01, 0x4D}), seed), ok, {0x01, 0x4D}},
+         oaepBlock(hashSha256, dataBlock({0x01, 0x01, 0x4D}), seed), ok, {0x01, 0x4D}},
         {"first padding octet 05",
-         oaepBlock(sha256, concat(labelHash, concat({0x05}, concat(NOctetString(dbLength - 35, 0x00), {0x01, 0x4D}))),
-                   seed),
+         oaepBlock(hashSha256,
+                   concat(labelHash, concat({0x05}, concat(NOctetString(dbLength - 35, 0x00), {0x01, 0x4D}))), seed),
          badEncoding, {}},
-        {"padding octet 80 just before the 01", oaepBlock(sha256, dataBlock({0x80, 0x01, 0x4D}), seed), badEncoding, {}},
-        {"every padding octet FF",
-         oaepBlock(sha256, concat(labelHash, concat(NOctetString(dbLength - 34, 0xFF), {0x01, 0x4D})), seed), badEncoding,
+        {"padding octet 80 just before the 01", oaepBlock(hashSha256, dataBlock({0x80, 0x01, 0x4D}), seed), badEncoding,
          {}},
-        {"no 01 after the label hash", oaepBlock(sha256, dataBlock({}), seed), badEncoding, {}},
-        {"another label hash", oaepBlock(sha256, concat(digestOf(sha256, {1}), NOctetString(dbLength - 32, 0x01)), seed),
+        {"every padding octet FF",
+         oaepBlock(hashSha256, concat(labelHash, concat(NOctetString(dbLength - 34, 0xFF), {0x01, 0x4D})), seed),
+         badEncoding, {}},
+        {"no 01 after the label hash", oaepBlock(hashSha256, dataBlock({}), seed), badEncoding, {}},
+        {"another label hash",
+         oaepBlock(hashSha256, concat(digestOf(hashSha256, {1}), NOctetString(dbLength - 32, 0x01)), seed),
          badEncoding, {}},
         {"first octet 01", concat({0x01}, NOctetString(valid.begin() + 1, valid.end())), badEncoding, {}},
         {"one octet short", NOctetString(valid.begin() + 1, valid.end()), badLength, {}},
@@ -180,7 +180,7 @@ TEST(EmeOaep, Blocks) {
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.why);
         NOctetString text = c.block;
-        EXPECT_EQ(Rsa::decodeEmeOaep(sha256, sha256, {}, text, text, 1024), c.status);
+        EXPECT_EQ(Rsa::decodeEmeOaep(hashSha256, hashSha256, {}, text, text, 1024), c.status);
         EXPECT_EQ(text, c.status == ok ? c.message : c.block);
     }
 }
@@ -199,7 +199,7 @@ TEST(EmsaPkcs1v15, DigestInfoOfEveryHash) {
         "3031300d060960864801650304020105000420",   "3041300d060960864801650304020205000430",
         "3051300d060960864801650304020305000440",
     };
-    for (digest_algorithm_type hash = 0; hash <= 10; ++hash) {
+    for (digest_algorithm_type hash = hashFirst; hash <= hashLast; ++hash) {
         SCOPED_TRACE(hash);
         std::string prefix = prefixes[hash];
         prefix.erase(std::remove(prefix.begin(), prefix.end(), ' '), prefix.end());
@@ -222,22 +222,22 @@ TEST(EmsaPkcs1v15, DigestInfoOfEveryHash) {
 }
 
 TEST(EmsaPkcs1v15, VerificationComparesWholeBlocks) {
-    NOctetString h = digestOf(sha1, {1, 2, 3});
+    NOctetString h = digestOf(hashSha1, {1, 2, 3});
     NOctetString block;
-    ASSERT_EQ(Rsa::encodeEmsaPkcs1v15(sha1, h, block, 128), ok);
-    EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(sha1, h, block, 128), ok);
-    EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(sha1, h, concat({0x00}, block), 128), mismatch);
-    EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(sha1, h, NOctetString(block.begin() + 1, block.end()), 128), mismatch);
+    ASSERT_EQ(Rsa::encodeEmsaPkcs1v15(hashSha1, h, block, 128), ok);
+    EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(hashSha1, h, block, 128), ok);
+    EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(hashSha1, h, concat({0x00}, block), 128), mismatch);
+    EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(hashSha1, h, NOctetString(block.begin() + 1, block.end()), 128), mismatch);
     for (std::size_t i = 0; i < block.size(); ++i) {
         NOctetString changed = block;
         changed[i] ^= 0x01;
-        EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(sha1, h, changed, 128), mismatch) << i;
+        EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(hashSha1, h, changed, 128), mismatch) << i;
     }
     // In place: the digest value is read before the block is written.
     const NOctetString copy = h;
-    ASSERT_EQ(Rsa::encodeEmsaPkcs1v15(sha1, h, h, 128), ok);
+    ASSERT_EQ(Rsa::encodeEmsaPkcs1v15(hashSha1, h, h, 128), ok);
     EXPECT_EQ(h, block);
-    EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(sha1, copy, h, 128), ok);
+    EXPECT_EQ(Rsa::verifyEmsaPkcs1v15(hashSha1, copy, h, 128), ok);
 }
 
 // ---- EMSA-PSS
@@ -255,42 +255,43 @@ TEST(EmsaPss, BlockLengthAndTopBits) {
                           {327, 20, 0, 0},       {1023, 106, 128, 0x7F}, {1023, 107, 0, 0},   {maxBits, 0, 0, 0},
                           {1023, maxBits, 0, 0}};
     PublicKey key;
-    const NOctetString h = digestOf(sha1, {7});
+    const NOctetString h = digestOf(hashSha1, {7});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.emBits) + " bits, salt " + std::to_string(c.saltLength));
         NRsaTestSeam::fixRandomOctets(key, {0xAB});
         NOctetString block{0xAA};
         if (c.emLen == 0) {
-            EXPECT_EQ(key.encodeEmsaPss(sha1, sha1, c.saltLength, h, block, c.emBits), badLength);
+            EXPECT_EQ(key.encodeEmsaPss(hashSha1, hashSha1, c.saltLength, h, block, c.emBits), badLength);
             EXPECT_EQ(block, NOctetString{0xAA});
             EXPECT_EQ(key.randomNonzeroOctets(1), NOctetString{0xAB});  // no salt drawn
-            EXPECT_EQ(Rsa::verifyEmsaPss(sha1, sha1, c.saltLength, h, NOctetString((c.emBits + 7) / 8, 0xBC), c.emBits),
+            EXPECT_EQ(Rsa::verifyEmsaPss(hashSha1, hashSha1, c.saltLength, h, NOctetString((c.emBits + 7) / 8, 0xBC),
+                                         c.emBits),
                       mismatch);
             continue;
         }
-        ASSERT_EQ(key.encodeEmsaPss(sha1, sha1, c.saltLength, h, block, c.emBits), ok);
+        ASSERT_EQ(key.encodeEmsaPss(hashSha1, hashSha1, c.saltLength, h, block, c.emBits), ok);
         ASSERT_EQ(block.size(), c.emLen);
         EXPECT_EQ(block[0] & ~c.topMask, 0);
         EXPECT_EQ(block.back(), 0xBC);
-        EXPECT_EQ(Rsa::verifyEmsaPss(sha1, sha1, c.saltLength, h, block, c.emBits), ok);
+        EXPECT_EQ(Rsa::verifyEmsaPss(hashSha1, hashSha1, c.saltLength, h, block, c.emBits), ok);
     }
 }
 
 TEST(EmsaPss, VerificationRefusesEveryInconsistency) {
     PublicKey key;
-    const NOctetString h = digestOf(sha256, {7});
+    const NOctetString h = digestOf(hashSha256, {7});
     NOctetString block;
-    ASSERT_EQ(key.encodeEmsaPss(sha256, sha1, 32, h, block, 1023), ok);
+    ASSERT_EQ(key.encodeEmsaPss(hashSha256, hashSha1, 32, h, block, 1023), ok);
     auto verify = [&](const NOctetString& em, std::uint32_t saltLength = 32, const NOctetString& mHash = {}) {
-        return Rsa::verifyEmsaPss(sha256, sha1, saltLength, mHash.empty() ? h : mHash, em, 1023);
+        return Rsa::verifyEmsaPss(hashSha256, hashSha1, saltLength, mHash.empty() ? h : mHash, em, 1023);
     };
     ASSERT_EQ(verify(block), ok);
     EXPECT_EQ(verify(concat({0x00}, block)), mismatch);
     EXPECT_EQ(verify(NOctetString(block.begin() + 1, block.end())), mismatch);
     EXPECT_EQ(verify(block, 31), mismatch);
     EXPECT_EQ(verify(block, 33), mismatch);
-    EXPECT_EQ(verify(block, 32, digestOf(sha256, {8})), mismatch);
-    EXPECT_EQ(Rsa::verifyEmsaPss(sha256, sha256, 32, h, block, 1023), mismatch);
+    EXPECT_EQ(verify(block, 32, digestOf(hashSha256, {8})), mismatch);
+    EXPECT_EQ(Rsa::verifyEmsaPss(hashSha256, hashSha256, 32, h, block, 1023), mismatch);
     for (std::size_t i = 0; i < block.size(); ++i) {
         NOctetString changed = block;
         changed[i] ^= i == 0 ? 0x80 : 0x01;  // the first octet: the bit above emBits
@@ -298,13 +299,13 @@ TEST(EmsaPss, VerificationRefusesEveryInconsistency) {
     }
     // A salt of length 0 makes the block depend on the digest alone.
     NOctetString other;
-    ASSERT_EQ(key.encodeEmsaPss(sha256, sha1, 0, h, block, 1023), ok);
-    ASSERT_EQ(key.encodeEmsaPss(sha256, sha1, 0, h, other, 1023), ok);
+    ASSERT_EQ(key.encodeEmsaPss(hashSha256, hashSha1, 0, h, block, 1023), ok);
+    ASSERT_EQ(key.encodeEmsaPss(hashSha256, hashSha1, 0, h, other, 1023), ok);
     EXPECT_EQ(block, other);
     // mHash of any length enters M' as it is; in place, it is read before the block is written.
     NOctetString shortHash{1, 2, 3};
-    ASSERT_EQ(key.encodeEmsaPss(sha256, sha1, 16, shortHash, shortHash, 1023), ok);
-    EXPECT_EQ(Rsa::verifyEmsaPss(sha256, sha1, 16, {1, 2, 3}, shortHash, 1023), ok);
+    ASSERT_EQ(key.encodeEmsaPss(hashSha256, hashSha1, 16, shortHash, shortHash, 1023), ok);
+    EXPECT_EQ(Rsa::verifyEmsaPss(hashSha256, hashSha1, 16, {1, 2, 3}, shortHash, 1023), ok);
 }
 
 // ---- Blocks of random octets
@@ -324,12 +325,12 @@ TEST(RsaEncodingInput, RandomBlocksOfEveryLengthGiveAStatus) {
             NOctetString out{0xAA};
             const auto pkcs1 = Rsa::decodeEmePkcs1v15(block, out);
             EXPECT_TRUE(pkcs1 == ok || pkcs1 == badEncoding || pkcs1 == badLength);
-            const auto oaep = Rsa::decodeEmeOaep(sha1, sha256, {}, block, out, keyBits);
+            const auto oaep = Rsa::decodeEmeOaep(hashSha1, hashSha256, {}, block, out, keyBits);
             EXPECT_TRUE(oaep == badEncoding || oaep == badLength) << oaep;
-            const auto emsa = Rsa::verifyEmsaPkcs1v15(sha256, NOctetString(32, 1), block, length);
+            const auto emsa = Rsa::verifyEmsaPkcs1v15(hashSha256, NOctetString(32, 1), block, length);
             EXPECT_TRUE(emsa == mismatch || emsa == badLength);
             for (std::uint32_t emBits : {keyBits, keyBits - 1, keyBits - 7}) {
-                EXPECT_EQ(Rsa::verifyEmsaPss(sha1, sha1, round, NOctetString(20, 1), block, emBits), mismatch);
+                EXPECT_EQ(Rsa::verifyEmsaPss(hashSha1, hashSha1, round, NOctetString(20, 1), block, emBits), mismatch);
             }
         }
     }

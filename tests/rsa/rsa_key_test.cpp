@@ -31,19 +31,19 @@ TEST(RsaParam, ConstructorsSetTheirFieldsAndLeaveTheRestZero) {
     EXPECT_TRUE(none.label().empty());
     EXPECT_EQ(none.saltLength(), 0u);
 
-    const param_type pkcs1(8);
-    EXPECT_EQ(pkcs1.hash(), 8);
+    const param_type pkcs1(hashSha256);
+    EXPECT_EQ(pkcs1.hash(), hashSha256);
     EXPECT_EQ(pkcs1.mgfHash(), 0);
 
     NOctetString label{0x00, 0x4C, 0x00};
-    const param_type oaep(9, 6, label);
+    const param_type oaep(hashSha384, hashSha1, label);
     label.assign({0xFF});
-    EXPECT_EQ(oaep.hash(), 9);
-    EXPECT_EQ(oaep.mgfHash(), 6);
+    EXPECT_EQ(oaep.hash(), hashSha384);
+    EXPECT_EQ(oaep.mgfHash(), hashSha1);
     EXPECT_EQ(oaep.label(), (NOctetString{0x00, 0x4C, 0x00}));  // a copy, zero octets kept
     EXPECT_EQ(oaep.saltLength(), 0u);
 
-    const param_type pss(10, 8, 32u);
+    const param_type pss(hashSha512, hashSha256, 32u);
     EXPECT_EQ(pss.saltLength(), 32u);
     EXPECT_TRUE(pss.label().empty());
 
@@ -51,8 +51,8 @@ TEST(RsaParam, ConstructorsSetTheirFieldsAndLeaveTheRestZero) {
     assigned = oaep;
     const param_type& same = assigned;
     assigned = same;
-    EXPECT_EQ(assigned.hash(), 9);
-    EXPECT_EQ(assigned.mgfHash(), 6);
+    EXPECT_EQ(assigned.hash(), hashSha384);
+    EXPECT_EQ(assigned.mgfHash(), hashSha1);
     EXPECT_EQ(assigned.label(), oaep.label());
     EXPECT_EQ(assigned.saltLength(), 0u);
 }
@@ -60,8 +60,10 @@ TEST(RsaParam, ConstructorsSetTheirFieldsAndLeaveTheRestZero) {
 TEST(RsaKeyObject, NewKeysHoldNoKeyAndRefuseEveryBegin) {
     PublicKey pub;
     PrivateKey priv;
-    EXPECT_EQ(pub.supportedOperations(), 0x681u);
-    EXPECT_EQ(priv.supportedOperations(), 0x2134u);
+    EXPECT_EQ(pub.supportedOperations(),
+              NCipherDef::opEncrypt | NCipherDef::opEncryptB | NCipherDef::opVerify | NCipherDef::opVerifyStream);
+    EXPECT_EQ(priv.supportedOperations(), NCipherDef::opDecrypt | NCipherDef::opSign | NCipherDef::opSignStream |
+                                               NCipherDef::opDecryptB | NCipherDef::opReserved);
     EXPECT_EQ(pub.permittedOperations(), NCipherDef::opAll);
     for (auto* key : {static_cast<PublicKey::cipher_type*>(&pub), static_cast<PrivateKey::cipher_type*>(&priv)}) {
         EXPECT_EQ(key->keyStruct(), NRsaDef::keyNone);
@@ -72,8 +74,8 @@ TEST(RsaKeyObject, NewKeysHoldNoKeyAndRefuseEveryBegin) {
         EXPECT_EQ(key->mode(), 0u);
         EXPECT_EQ(key->beginEncrypt(0, 0, {}, {}), NCipherDef::statusNotReady);
         EXPECT_EQ(key->beginDecrypt(0, 0, {}, {}), NCipherDef::statusNotReady);
-        EXPECT_EQ(key->beginSign(0, 0, param_type(8), {}), NCipherDef::statusNotReady);
-        EXPECT_EQ(key->beginVerify(0, 0, param_type(8), {}), NCipherDef::statusNotReady);
+        EXPECT_EQ(key->beginSign(0, 0, param_type(hashSha256), {}), NCipherDef::statusNotReady);
+        EXPECT_EQ(key->beginVerify(0, 0, param_type(hashSha256), {}), NCipherDef::statusNotReady);
     }
     EXPECT_TRUE(priv.primes().empty());
     EXPECT_TRUE(priv.privateExponent().isZero());
@@ -144,9 +146,9 @@ TEST(RsaKeyObject, EachClassBeginsOnlyItsOwnOperations) {
     ASSERT_EQ(pub.setKey(Number(143), Number(7)), NCipherDef::statusOk);
     ASSERT_EQ(priv.setCrtKey(tinyTriplets(), Number(7)), NCipherDef::statusOk);
     EXPECT_EQ(pub.beginDecrypt(0, 0, {}, {}), NCipherDef::statusNotReady);
-    EXPECT_EQ(pub.beginSign(0, 0, param_type(8), {}), NCipherDef::statusNotReady);
+    EXPECT_EQ(pub.beginSign(0, 0, param_type(hashSha256), {}), NCipherDef::statusNotReady);
     EXPECT_EQ(priv.beginEncrypt(0, 0, {}, {}), NCipherDef::statusNotReady);
-    EXPECT_EQ(priv.beginVerify(0, 0, param_type(8), {}), NCipherDef::statusNotReady);
+    EXPECT_EQ(priv.beginVerify(0, 0, param_type(hashSha256), {}), NCipherDef::statusNotReady);
 
     // A one-shot step needs its own begin first.
     NOctetString out{0xAA};
@@ -154,15 +156,15 @@ TEST(RsaKeyObject, EachClassBeginsOnlyItsOwnOperations) {
     EXPECT_EQ(priv.decrypt({1}, out), NCipherDef::statusNotReady);
 
     // Begins store format, mode and parameter; the encryption and decryption begins accept any.
-    ASSERT_EQ(pub.beginEncrypt(0, 7, param_type(8, 6, NOctetString{1, 2}), {}), NCipherDef::statusOk);
+    ASSERT_EQ(pub.beginEncrypt(0, 7, param_type(hashSha256, hashSha1, NOctetString{1, 2}), {}), NCipherDef::statusOk);
     EXPECT_TRUE(pub.isInOperation(NCipherDef::opEncrypt));
     EXPECT_EQ(pub.format(), 7u);
     EXPECT_EQ(pub.param().label(), (NOctetString{1, 2}));
-    ASSERT_EQ(pub.beginVerify(0, 1, param_type(8), {}), NCipherDef::statusOk);
+    ASSERT_EQ(pub.beginVerify(0, 1, param_type(hashSha256), {}), NCipherDef::statusOk);
     EXPECT_TRUE(pub.isInOperation(NCipherDef::opVerify));
     EXPECT_FALSE(pub.isInOperation(NCipherDef::opEncrypt));
-    ASSERT_EQ(priv.beginDecrypt(0, 2, param_type(8, 8, NOctetString{}), {}), NCipherDef::statusOk);
-    ASSERT_EQ(priv.beginSign(0, 2, param_type(10, 8, 20u), {}), NCipherDef::statusOk);
+    ASSERT_EQ(priv.beginDecrypt(0, 2, param_type(hashSha256, hashSha256, NOctetString{}), {}), NCipherDef::statusOk);
+    ASSERT_EQ(priv.beginSign(0, 2, param_type(hashSha512, hashSha256, 20u), {}), NCipherDef::statusOk);
     EXPECT_TRUE(priv.isInOperation(NCipherDef::opSign | NCipherDef::opSignStream));
     EXPECT_EQ(priv.param().saltLength(), 20u);
     EXPECT_EQ(out, NOctetString{0xAA});
@@ -186,7 +188,7 @@ TEST(RsaKeyObject, CopiesAndClonesAreIndependentAndKeepTheOperationUnderWay) {
     three.push_back({17, 7, 5});
     PrivateKey priv;
     ASSERT_EQ(priv.setCrtKey(three, Number(7)), NCipherDef::statusOk);
-    ASSERT_EQ(priv.beginSign(0, 1, param_type(8), {}), NCipherDef::statusOk);
+    ASSERT_EQ(priv.beginSign(0, 1, param_type(hashSha256), {}), NCipherDef::statusOk);
 
     const std::unique_ptr<PrivateKey::cipher_type> clone = priv.clone();
     const auto* copy = dynamic_cast<const PrivateKey*>(clone.get());
@@ -205,7 +207,7 @@ TEST(RsaKeyObject, CopiesAndClonesAreIndependentAndKeepTheOperationUnderWay) {
 
     PublicKey pub;
     ASSERT_EQ(pub.setKey(Number(143), Number(7)), NCipherDef::statusOk);
-    ASSERT_EQ(pub.beginVerify(0, 2, param_type(6, 6, 20u), {}), NCipherDef::statusOk);
+    ASSERT_EQ(pub.beginVerify(0, 2, param_type(hashSha1, hashSha1, 20u), {}), NCipherDef::statusOk);
     PublicKey pubCopy(pub);
     EXPECT_TRUE(pubCopy.isInOperation(NCipherDef::opVerify));
     EXPECT_EQ(pubCopy.param().saltLength(), 20u);

@@ -16,9 +16,6 @@ using param_type = NRsaDef::rsa_param_type;
 constexpr auto ok = NCipherDef::statusOk;
 constexpr auto mismatch = NCipherDef::statusMismatch;
 constexpr auto badEncoding = NCipherDef::statusBadEncoding;
-constexpr digest_algorithm_type sha1 = 6;
-constexpr digest_algorithm_type sha256 = 8;
-constexpr digest_algorithm_type sha512 = 10;
 
 // The streaming steps, which the cipher interface keeps protected.
 class StreamingPrivateKey : public PrivateKey {
@@ -84,7 +81,8 @@ TEST(RsaOperation, PublishedOaepAndPssExamplesWithTheirSeedsAndSalts) {
     const Json examples = readJson("rsa/pkcs1_v21_examples.json");
     int checked = 0;
     for (const bool oaep : {true, false}) {
-        const param_type param = oaep ? param_type(sha1, sha1, NOctetString{}) : param_type(sha1, sha1, 20u);
+        const param_type param =
+            oaep ? param_type(hashSha1, hashSha1, NOctetString{}) : param_type(hashSha1, hashSha1, 20u);
         for (const Json& example : examples.at(oaep ? "oaep" : "pss")) {
             SCOPED_TRACE(example.at("name").get<std::string>());
             KeyForms forms(exampleKey(example.at("key")));
@@ -205,8 +203,8 @@ TEST_P(RsaOperationOpenssl, CiphertextsAndSignaturesTravelBothWays) {
     int hashesRun = 0;
     for (const auto& [hash, name] : opensslHashes()) {
         const Md md(EVP_MD_fetch(nullptr, name, nullptr));
-        const digest_algorithm_type mgfHash = hash == sha1 ? sha256 : sha1;
-        const Md mgfMd(EVP_MD_fetch(nullptr, mgfHash == sha1 ? "SHA1" : "SHA256", nullptr));
+        const digest_algorithm_type mgfHash = hash == hashSha1 ? hashSha256 : hashSha1;
+        const Md mgfMd(EVP_MD_fetch(nullptr, mgfHash == hashSha1 ? "SHA1" : "SHA256", nullptr));
         if (!md) continue;  // this OpenSSL lacks it
         SCOPED_TRACE(name);
         ++hashesRun;
@@ -282,18 +280,18 @@ TEST_F(RsaRaw, SignaturesOfTheDigestItself) {
     NOctetString message{0};
     NOctetString digest;
     for (;; ++message[0]) {
-        const auto d = createDigest(sha256);
+        const auto d = createDigest(hashSha256);
         ASSERT_TRUE(d->begin() && d->digest(message, digest));
         if (digest[0] >= 0x80) break;
     }
-    const NOctetString signature = signWith(forms.crt, 0, param_type(sha256), message);
+    const NOctetString signature = signWith(forms.crt, 0, param_type(hashSha256), message);
     const NOctetString padded = concat(NOctetString(k - digest.size(), 0), digest);
     const Pkey openssl = opensslRead(forms.crt.exportKey(), true);
     EXPECT_EQ(signature, opensslRaw(openssl.get(), padded, true));
-    EXPECT_EQ(signWith(forms.plain, 0, param_type(sha256), message), signature);
-    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(sha256), signature, message), ok);
-    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(sha256), signature, NOctetString{1}), NCipherDef::statusMismatch);
-    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(sha1), signature, message), NCipherDef::statusMismatch);
+    EXPECT_EQ(signWith(forms.plain, 0, param_type(hashSha256), message), signature);
+    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(hashSha256), signature, message), ok);
+    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(hashSha256), signature, NOctetString{1}), NCipherDef::statusMismatch);
+    EXPECT_EQ(verifyWith(forms.pub, 0, param_type(hashSha1), signature, message), NCipherDef::statusMismatch);
 }
 
 // ---- Statuses
@@ -304,7 +302,7 @@ class RsaStatus : public RsaRaw {};
 TEST_F(RsaStatus, MessagesTooLongForTheEncoding) {
     // EME-PKCS1-v1_5 takes k - 11 octets; OAEP with SHA-1 k - 42.
     EXPECT_EQ(encryptWith(forms.pub, 1, {}, NOctetString(k - 11, 7)).size(), k);
-    const param_type oaep(sha1, sha1, NOctetString{});
+    const param_type oaep(hashSha1, hashSha1, NOctetString{});
     EXPECT_EQ(encryptWith(forms.pub, 2, oaep, NOctetString(k - 42, 7)).size(), k);
     NOctetString out{0xAA};
     ASSERT_EQ(forms.pub.beginEncrypt(0, 1, {}, {}), ok);
@@ -319,14 +317,14 @@ TEST_F(RsaStatus, MessagesTooLongForTheEncoding) {
 
 TEST_F(RsaStatus, KeysTooShortForTheEncoding) {
     // OAEP with SHA-512 needs k >= 130.
-    const param_type oaep(sha512, sha512, NOctetString{});
+    const param_type oaep(hashSha512, hashSha512, NOctetString{});
     encryptWith(forms.pub, 2, oaep, {}, NCipherDef::statusBadLength);
     decryptWith(forms.crt, 2, oaep, NOctetString(k, 1), NCipherDef::statusBadLength);
     // PSS with SHA-512 and a 64-octet salt needs emLen >= 130.
-    const param_type pss(sha512, sha512, 64u);
+    const param_type pss(hashSha512, hashSha512, 64u);
     signWith(forms.crt, 2, pss, {1}, NCipherDef::statusBadLength);
-    const NOctetString pssSignature = signWith(forms.crt, 2, param_type(sha512, sha512, 62u), {1});
-    EXPECT_EQ(verifyWith(forms.pub, 2, param_type(sha512, sha512, 62u), pssSignature, {1}), ok);
+    const NOctetString pssSignature = signWith(forms.crt, 2, param_type(hashSha512, hashSha512, 62u), {1});
+    EXPECT_EQ(verifyWith(forms.pub, 2, param_type(hashSha512, hashSha512, 62u), pssSignature, {1}), ok);
     EXPECT_EQ(verifyWith(forms.pub, 2, pss, pssSignature, {1}), NCipherDef::statusMismatch);
 
     // EMSA-PKCS1-v1_5 with SHA-512 needs 83 + 11 octets: a 744-bit key is one octet short.
@@ -337,21 +335,21 @@ TEST_F(RsaStatus, KeysTooShortForTheEncoding) {
     PublicKey shortPublic;
     ASSERT_EQ(shortKey.setKey(n, Number(3), Number(3)), ok);
     ASSERT_EQ(shortPublic.setKey(n, Number(3)), ok);
-    signWith(shortKey, 1, param_type(sha512), {1}, NCipherDef::statusBadLength);
-    EXPECT_EQ(verifyWith(shortPublic, 1, param_type(sha512), {2}, {1}), NCipherDef::statusBadLength);
+    signWith(shortKey, 1, param_type(hashSha512), {1}, NCipherDef::statusBadLength);
+    EXPECT_EQ(verifyWith(shortPublic, 1, param_type(hashSha512), {2}, {1}), NCipherDef::statusBadLength);
 }
 
 TEST_F(RsaStatus, FormatsOtherThanZeroToTwo) {
     NOctetString out{0xAA};
     encryptWith(forms.pub, 3, {}, {1}, NCipherDef::statusBadMode);
     decryptWith(forms.crt, 3, {}, {1}, NCipherDef::statusBadMode);
-    signWith(forms.crt, 3, param_type(sha256), {1}, NCipherDef::statusBadMode);
-    EXPECT_EQ(verifyWith(forms.pub, 3, param_type(sha256), {1}, {1}), NCipherDef::statusBadMode);
+    signWith(forms.crt, 3, param_type(hashSha256), {1}, NCipherDef::statusBadMode);
+    EXPECT_EQ(verifyWith(forms.pub, 3, param_type(hashSha256), {1}, {1}), NCipherDef::statusBadMode);
     // Decryption runs the primitive first: a key that cannot run it answers that.
     PrivateKey noExponent;
     ASSERT_EQ(noExponent.setKey(forms.pub.modulus(), Number(0), Number(0)), ok);
     decryptWith(noExponent, 3, {}, {1}, NCipherDef::statusNotReady);
-    signWith(noExponent, 1, param_type(sha256), {1}, NCipherDef::statusNotReady);
+    signWith(noExponent, 1, param_type(hashSha256), {1}, NCipherDef::statusNotReady);
 }
 
 TEST_F(RsaStatus, OperationStates) {
@@ -367,15 +365,15 @@ TEST_F(RsaStatus, OperationStates) {
     EXPECT_EQ(out, NOctetString{9});
     EXPECT_EQ(forms.crt.decrypt(NOctetString(k, 0), out), NCipherDef::statusNotReady);
     // A mismatch leaves the verification begun.
-    const NOctetString signature = signWith(forms.crt, 1, param_type(sha256), {5});
-    ASSERT_EQ(forms.pub.beginVerify(0, 1, param_type(sha256), {}), ok);
+    const NOctetString signature = signWith(forms.crt, 1, param_type(hashSha256), {5});
+    ASSERT_EQ(forms.pub.beginVerify(0, 1, param_type(hashSha256), {}), ok);
     EXPECT_EQ(forms.pub.verify(signature, {6}), NCipherDef::statusMismatch);
     EXPECT_EQ(forms.pub.verify({}, {5}), NCipherDef::statusMismatch);  // the number 0
     EXPECT_EQ(forms.pub.verify(signature, {5}), ok);
     EXPECT_EQ(forms.pub.verify(signature, {5}), NCipherDef::statusNotReady);
     // An unknown hash id throws out of the step, which writes nothing.
     out = {0xAA};
-    ASSERT_EQ(forms.pub.beginEncrypt(0, 2, param_type(11, sha1, NOctetString{}), {}), ok);
+    ASSERT_EQ(forms.pub.beginEncrypt(0, 2, param_type(11, hashSha1, NOctetString{}), {}), ok);
     EXPECT_THROW(forms.pub.encrypt({1}, out), std::invalid_argument);
     EXPECT_EQ(out, NOctetString{0xAA});
 }
@@ -384,20 +382,20 @@ TEST_F(RsaStatus, OperationStates) {
 TEST_F(RsaStatus, PublicKeyBegunInAnotherMode) {
     NOctetString out;
     for (NRsaDef::rsa_format_type format : {1u, 2u}) {
-        ASSERT_EQ(forms.pub.beginEncrypt(1, format, param_type(sha1, sha1, NOctetString{}), {}), ok);
+        ASSERT_EQ(forms.pub.beginEncrypt(1, format, param_type(hashSha1, hashSha1, NOctetString{}), {}), ok);
         EXPECT_EQ(forms.pub.encrypt({1}, out), NCipherDef::statusBadLength);
     }
     ASSERT_EQ(forms.pub.beginEncrypt(1, 0, {}, {}), ok);
     ASSERT_EQ(forms.pub.encrypt({2}, out), ok);
     EXPECT_EQ(out, numberOctets(unsignedNumber(encryptWith(forms.pub, 0, {}, {2}))));  // shortest form
     // The private key is not affected by the mode.
-    const NOctetString signature = signWith(forms.crt, 1, param_type(sha1), {3});
-    ASSERT_EQ(forms.crt.beginSign(1, 1, param_type(sha1), {}), ok);
+    const NOctetString signature = signWith(forms.crt, 1, param_type(hashSha1), {3});
+    ASSERT_EQ(forms.crt.beginSign(1, 1, param_type(hashSha1), {}), ok);
     ASSERT_EQ(forms.crt.sign({3}, out), ok);
     EXPECT_EQ(out, signature);
-    ASSERT_EQ(forms.pub.beginVerify(1, 1, param_type(sha1), {}), ok);
+    ASSERT_EQ(forms.pub.beginVerify(1, 1, param_type(hashSha1), {}), ok);
     EXPECT_EQ(forms.pub.verify(signature, {3}), NCipherDef::statusBadLength);
-    ASSERT_EQ(forms.pub.beginVerify(1, 2, param_type(sha1, sha1, 20u), {}), ok);
+    ASSERT_EQ(forms.pub.beginVerify(1, 2, param_type(hashSha1, hashSha1, 20u), {}), ok);
     EXPECT_EQ(forms.pub.verify(signature, {3}), NCipherDef::statusMismatch);
 }
 
@@ -412,7 +410,7 @@ TEST(RsaStreaming, UpdatesAndFinalAgreeWithTheOneShotForms) {
     const NOctetString message{1, 2, 3, 4, 5, 6, 7};
     for (NRsaDef::rsa_format_type format : {0u, 1u, 2u}) {
         SCOPED_TRACE(format);
-        const param_type param(sha256, sha1, 32u);
+        const param_type param(hashSha256, hashSha1, 32u);
         const NOctetString oneShot = signWith(priv, format, param, message);
         NOctetString streamed;
         ASSERT_EQ(priv.beginSign(0, format, param, {}), ok);
@@ -460,7 +458,7 @@ TEST(RsaUntrustedInput, ValuesBeyondTheCapacityAreRefused) {
     const NOctetString junk = concat({0x01}, NOctetString(4096 - k, 0));  // above the low 4096 octets
     for (NRsaDef::rsa_format_type format : {0u, 1u, 2u}) {
         SCOPED_TRACE(format);
-        const param_type param(sha256, sha256, 32u);
+        const param_type param(hashSha256, hashSha256, 32u);
         const NOctetString signature = signWith(forms.crt, format, param, message);
         EXPECT_EQ(verifyWith(forms.pub, format, param, concat(junk, signature), message), mismatch);
         // A signature is k octets: zeros in front make it longer, and it is refused.
@@ -477,7 +475,7 @@ TEST(RsaUntrustedInput, PssRepresentativeLongerThanTheBlockIsAMismatch) {
     KeyForms forms(exampleKey("pss-vect example 2"));  // 1025 bits: k 129, emLen 128
     ASSERT_EQ(forms.pub.keyBits(), 1025u);
     const NOctetString message{0x42};
-    const auto digest = createDigest(sha1);
+    const auto digest = createDigest(hashSha1);
     NOctetString h;
     ASSERT_TRUE(digest->begin() && digest->digest(message, h));
     // m = 2^1024 + EM, below n: its last 128 octets are the valid block EM.
@@ -485,12 +483,12 @@ TEST(RsaUntrustedInput, PssRepresentativeLongerThanTheBlockIsAMismatch) {
     Number m;
     for (std::uint8_t salt = 1;; ++salt) {
         NRsaTestSeam::fixRandomOctets(forms.crt, NOctetString(20, salt));
-        ASSERT_EQ(forms.crt.encodeEmsaPss(sha1, sha1, 20, h, em, 1024), ok);
+        ASSERT_EQ(forms.crt.encodeEmsaPss(hashSha1, hashSha1, 20, h, em, 1024), ok);
         m = unsignedNumber(em);
         m += Number(1) << 1024;
         if (m < forms.pub.modulus()) break;
     }
-    const param_type param(sha1, sha1, 20u);
+    const param_type param(hashSha1, hashSha1, 20u);
     Number s;
     ASSERT_TRUE(forms.crt.privateOperation(unsignedNumber(em), s));
     EXPECT_EQ(verifyWith(forms.pub, 2, param, s.toOctets(129, true), message), ok);
@@ -536,7 +534,7 @@ TEST(RsaOutOfRange, SignaturesAtOrAboveTheModulusAreMismatches) {
     const NOctetString message{0x5A, 0x17};
     for (NRsaDef::rsa_format_type format : {0u, 1u, 2u}) {
         SCOPED_TRACE(format);
-        const param_type param(sha256, sha1, 20u);
+        const param_type param(hashSha256, hashSha1, 20u);
         const NOctetString s = signWith(forms.crt, format, param, message);
         ASSERT_EQ(s.size(), k);
         const std::vector<NumberForm> cases = numberForms(s, n, mismatch, mismatch);
@@ -565,7 +563,7 @@ TEST(RsaOutOfRange, CiphertextsAtOrAboveTheModulusAreRefused) {
     const NOctetString message{0x4D, 0x45};
     for (NRsaDef::rsa_format_type format : {0u, 1u, 2u}) {
         SCOPED_TRACE(format);
-        const param_type param(sha1, sha1, NOctetString{});
+        const param_type param(hashSha1, hashSha1, NOctetString{});
         const NOctetString c = encryptWith(forms.pub, format, param, message);
         const NOctetString plain = format == 0 ? concat(NOctetString(k - message.size(), 0), message) : message;
         for (PrivateKey* privateKey : {&forms.plain, &forms.crt, &withoutModulus}) {
@@ -594,9 +592,9 @@ TEST(RsaOaepPadding, PaddingOctetsOtherThanZeroAreRefused) {
     const Md md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
     ASSERT_TRUE(md);
     const OpensslRsa theirs{openssl.get(), RSA_PKCS1_OAEP_PADDING, md.get(), md.get(), {}};
-    const param_type param(sha256, sha256, NOctetString{});
+    const param_type param(hashSha256, hashSha256, NOctetString{});
     NOctetString labelHash;
-    const auto digest = createDigest(sha256);
+    const auto digest = createDigest(hashSha256);
     ASSERT_TRUE(digest->begin() && digest->digest({}, labelHash));
     const NOctetString message{0x6D, 0x01, 0x00};
     const std::size_t psLength = k - message.size() - 2 * hLen - 2;
@@ -617,7 +615,7 @@ TEST(RsaOaepPadding, PaddingOctetsOtherThanZeroAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const NOctetString block = oaepBlock(sha256, concat(labelHash, concat(c.ps, concat({0x01}, message))),
+        const NOctetString block = oaepBlock(hashSha256, concat(labelHash, concat(c.ps, concat({0x01}, message))),
                                              NOctetString(hLen, 0x5E));
         ASSERT_EQ(block.size(), k);
         const NOctetString ciphertext = encryptWith(forms.pub, NRsaDef::formatNone, {}, block);

@@ -98,10 +98,11 @@ std::set<int> differingIds(const std::string& file) {
 
 digest_algorithm_type hashId(const std::string& name) {
     static const std::map<std::string, digest_algorithm_type> ids = {
-        {"SHA-1", 6}, {"SHA-224", 7}, {"SHA-256", 8}, {"SHA-384", 9}, {"SHA-512", 10}};
+        {"SHA-1", hashSha1},     {"SHA-224", hashSha224}, {"SHA-256", hashSha256},
+        {"SHA-384", hashSha384}, {"SHA-512", hashSha512}};
     const auto found = ids.find(name);
     EXPECT_NE(found, ids.end()) << "hash " << name;
-    return found != ids.end() ? found->second : 8;
+    return found != ids.end() ? found->second : hashSha256;
 }
 
 // The operation's status and, for decryption and signing, its output.

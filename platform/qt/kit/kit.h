@@ -7,6 +7,7 @@
 #include "kit/fonts.h"
 #include "kit/form.h"
 #include "kit/menu.h"
+#include "kit/preview_memo.h"
 #include "kit/rich_edit.h"
 #include "kit/services.h"
 #include "kit/thread.h"
