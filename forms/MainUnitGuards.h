@@ -5,6 +5,7 @@
 
 #include "kit/kit.h"
 #include "platform/system.h"
+#include "required_tint.h"
 
 namespace mainunit {
 
@@ -69,8 +70,7 @@ private:
     kit::RichEdit* field_;
 };
 
-// The colours of the data fields and choices, from the system colours when used.
-inline kit::TColor RequiredColor() { return platform::getSysColor(platform::COLOR_WINDOW) ^ 0x220033; }
+// The colour of the characters of a field that are not digits, from the system colour.
 inline kit::TColor InvalidCharColor() { return platform::getSysColor(platform::COLOR_WINDOWTEXT) ^ 0xFF; }
 
 // Enables a control and paints it, or disables it and paints it clBtnFace.

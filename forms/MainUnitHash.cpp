@@ -79,7 +79,7 @@ void TMainForm::UpdateHashPage(const ChangedFieldList& list) {
     }
 
     const bool hmac = HashUtilizers->ItemIndex() == 1;
-    SetInUse(HashKey, hmac, RequiredColor());
+    SetInUse(HashKey, hmac, RequiredTint());
 
     ButtonHashHash->SetEnabled(HashAlgs->ItemIndex() >= 0 && FieldValid[fiHashText] &&
                                (!hmac || FieldValid[fiHashKey]));

@@ -166,7 +166,7 @@ void TMainForm::CreateSharedPage() {
 
 void TMainForm::UpdateSharedPage(const ChangedFieldList& list) {
     FlagScope updating(Updating);
-    const kit::TColor required = RequiredColor();
+    const kit::TColor required = RequiredTint();
 
     SharedKey->SetColor(required);
     SharedCommonAlgs->SetColor(required);
