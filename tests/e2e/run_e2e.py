@@ -348,6 +348,22 @@ class XSession:
         self.xvfb_log.close()
 
 
+def radio_items(x, box, count):
+    """Centres (screen points) of the last count text lines in a radio group at a screen box:
+    its items, below the group's title."""
+    rows = x.screenshot((box[0] + 4, box[1], box[2] - 8, box[3])).ink(128)
+    lines, start = [], None
+    for y, row in enumerate(rows + [b""]):
+        if 1 in row and start is None:
+            start = y
+        elif 1 not in row and start is not None:
+            lines.append((start + y) // 2)
+            start = None
+    if len(lines) < count:
+        raise Fail("%d lines in the radio group, expected at least %d" % (len(lines), count))
+    return [(box[0] + box[2] // 3, box[1] + y) for y in lines[-count:]]
+
+
 # ---- The program, as a person sees it ----
 
 class Vantaro:
@@ -459,7 +475,7 @@ class Vantaro:
         log("    copied %s with %s" % (what, how))
         return text
 
-    def find_caption(self, template_rows, area, what, threshold=160):
+    def find_caption(self, template_rows, area, what, threshold=215):
         """Finds a caption (an ink mask cut from another place of the window) in an area of the
         current sheet; returns its box on the sheet or None."""
         image = self.region(area)
@@ -471,7 +487,10 @@ class Vantaro:
         x, y = hits[0]
         return (area[0] + x, area[1] + y, len(template_rows[0]), len(template_rows))
 
-    def caption_template(self, box, threshold=160):
+    def caption_template(self, box, threshold=215, inset=3):
+        """The ink mask of what is drawn inside a control (a button's caption, without the
+        button's frame), cut to its bounding box."""
+        box = (box[0] + inset, box[1] + inset, box[2] - 2 * inset, box[3] - 2 * inset)
         rows = self.region(box).ink(threshold)
         ib = ink_box(rows)
         if ib is None:
@@ -480,20 +499,7 @@ class Vantaro:
         return [row[x:x + w] for row in rows[y:y + h]]
 
     def radio_items(self, box, count, sheet=True):
-        """Centres (screen points) of the last count text lines in a radio group: the items,
-        below the group's title."""
-        rows = self.region((box[0] + 4, box[1], box[2] - 8, box[3]), sheet).ink(128)
-        lines, start = [], None
-        for y, row in enumerate(rows + [b""]):
-            if 1 in row and start is None:
-                start = y
-            elif 1 not in row and start is not None:
-                lines.append((start + y) // 2)
-                start = None
-        if len(lines) < count:
-            raise Fail("%d lines in the radio group, expected at least %d" % (len(lines), count))
-        x = self.screen_box(box, sheet)[0] + box[2] // 3
-        return [(x, self.screen_box(box, sheet)[1] + y) for y in lines[-count:]]
+        return radio_items(self.x, self.screen_box(box, sheet), count)
 
     def exit(self):
         """Presses the exit button; the program must end with code 0."""
@@ -632,16 +638,20 @@ def scenario_aes(c):
     app.exit()
 
 
-def open_rsa_dialog(c, app):
-    """Finds the RSA page's key generation button by its caption (the one on the DES / AES page)
-    and opens the key-pair dialog with it; Skip when the page has no such button."""
-    template = app.caption_template(SHARED["ButtonSharedGen"])
+def find_rsa_generate(c, app, template):
+    """Shows the RSA page and finds its key generation button by its caption (cut from the
+    DES / AES page's button); Skip when the page has no such button."""
     app.show_page("RSA")
     c.save(app.shot(), "tab-rsa")
     box = app.find_caption(template, (0, 0, 715, 445), "the key generation button")
     if box is None:
         raise Skip("the RSA page has no key generation button yet")
-    app.click(box)
+    return box
+
+
+def open_rsa_dialog(c, app, button):
+    """Opens the key-pair dialog with the RSA page's key generation button."""
+    app.click(button)
     dialog = c.x.wait_window(RSA_DIALOG_TITLE, app.process.pid)
     app.focus(dialog)
     gx, gy, gw, gh = c.x.geometry(dialog)
@@ -659,10 +669,7 @@ def dialog_click(c, origin, box, dx=None, dy=None):
 
 
 def start_rsa_generation(c, origin, bits, crt):
-    if crt:
-        # The second of the two key types (the lower half of the group).
-        x, y, w, h = RSA_DIALOG["KeyTypes"]
-        dialog_click(c, origin, RSA_DIALOG["KeyTypes"], dx=24, dy=h - 18)
+    c.x.click(*radio_items(c.x, dialog_box(origin, RSA_DIALOG["KeyTypes"]), 2)[1 if crt else 0])
     dialog_click(c, origin, RSA_DIALOG["KeyLength"])
     c.x.key("ctrl+a")
     c.x.type(str(bits))
@@ -672,11 +679,51 @@ def start_rsa_generation(c, origin, bits, crt):
     wait_for(lambda: c.x.screenshot(progress).data != bar, "the progress bar to move")
 
 
+def column_buttons(app, x, area):
+    """Vertical extents (top, height) on the sheet of the buttons that cross column x of an
+    area: runs of rows where the column differs from the sheet's background."""
+    column = app.region((x, area[1], 1, area[3]))
+    pixels = [column.pixel(0, y) for y in range(column.height)]
+    background = max(set(pixels), key=pixels.count)
+    runs, start = [], None
+    for y, p in enumerate(pixels + [background]):
+        if p != background and start is None:
+            start = y
+        elif p == background and start is not None:
+            if y - start >= 15:
+                runs.append((area[1] + start, y - start))
+            start = None
+    return runs
+
+
 def scenario_rsa(c):
     """A 1024-bit CRT key pair from the dialog, a PSS signature, the public key saved as DER:
     openssl verifies the signature with that file."""
     app = c.app()
-    dialog, origin = open_rsa_dialog(c, app)
+    # What the RSA page is searched for, cut from the DES / AES page: the captions of its
+    # operation buttons (disabled there, as on the RSA page before a key is in it) and the
+    # arrow of an enabled drop-down list.
+    captions = {name: app.caption_template(SHARED[name])
+                for name in ("ButtonSharedEncrypt", "ButtonSharedDecrypt", "ButtonSharedVerify")}
+    algs = SHARED["SharedCommonAlgs"]
+    arrow = app.caption_template((algs[0] + algs[2] - 20, algs[1], 20, algs[3]), threshold=100)
+    generate = find_rsa_generate(c, app, app.caption_template(SHARED["ButtonSharedGen"]))
+    page = (0, 0, 715, 445)
+    found = {name: app.find_caption(t, page, name) for name, t in captions.items()}
+    missing = [name for name, box in found.items() if box is None]
+    if missing:
+        raise Skip("the RSA page lacks buttons captioned as %s" % ", ".join(missing))
+    # The sign button: the one button of the operation column that is none of the three.
+    verify = found["ButtonSharedVerify"]
+    others = [box for box in found.values()]
+    sign = [(top, height) for top, height in column_buttons(app, verify[0] + verify[2] // 2, page)
+            if not any(top <= b[1] < top + height for b in others)]
+    if len(sign) != 1:
+        raise Fail("%d candidates for the sign button in the operation column" % len(sign))
+    sign_box = (verify[0], sign[0][0], verify[2], sign[0][1])
+    dialog, origin = open_rsa_dialog(c, app, generate)
+
+    # The key pair: CRT, 1024 bits; the tries count moves, then OK.
     tries = dialog_box(origin, RSA_DIALOG["Tries"])
     ok = dialog_box(origin, RSA_DIALOG["Ok"])
     ok_disabled = c.x.screenshot(ok).data
@@ -689,10 +736,60 @@ def scenario_rsa(c):
     dialog_click(c, origin, RSA_DIALOG["Ok"])
     wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the key dialog to close")
     app.focus()
-    # PSS: the signature format list is the second enabled drop-down list in the choices at
-    # the left of the page (after the encryption format); its arrow is found by the look of the
-    # preset list's arrow on the DES / AES page.
-    raise Skip("the RSA page's signature choices are not placed yet")
+    modulus = RSA["RsaModulus"]
+    wait_for(lambda: len(app.region(modulus).ink(128)) and sum(map(sum, app.region(modulus).ink(128))) > 100,
+             "the modulus in the RSA page")
+
+    # PSS: the signature format is the second enabled drop-down list of the choices at the
+    # left of the page (after the encryption format); its next item is "PKCS#1 v2.1".
+    lists = sorted(find_template(app.region((0, 0, modulus[0], 445)).ink(100), arrow), key=lambda p: p[1])
+    if len(lists) < 2:
+        raise Fail("%d enabled drop-down lists at the left of the RSA page" % len(lists))
+    x, y = lists[1]
+    app.x.click(*app.at((x, y, len(arrow[0]), len(arrow))))
+    wait_for(app.x.popup_menus, "the list of signature formats")
+    app.x.key("Down", "Return")
+    wait_for(lambda: not app.x.popup_menus(), "the list to close")
+
+    message = "5369676e6564206279205661" "6e7461726f"
+    app.type_into(RSA["RsaPlain"], message)
+    cipher_box = RSA["RsaCipher"]
+    before = app.region(cipher_box).data
+    app.click(sign_box)
+    wait_for(lambda: app.region(cipher_box).data != before, "the signature")
+    c.save(app.shot(), "rsa-pss")
+    signature = bytes.fromhex(app.copy_field(cipher_box, "the signature").strip())
+    if len(signature) != 128:
+        raise Fail("a %d-octet signature from a 1024-bit key" % len(signature))
+
+    # The public key: with p erased the key fields hold no private key, so saving saves n, e.
+    prime1 = RSA["RsaPrime1"]
+    before = app.region(prime1).data
+    app.popup(prime1, MENU_ERASE)
+    wait_for(lambda: app.region(prime1).data != before, "p to be erased")
+    public = os.path.join(c.workdir, "public.der")
+    app.popup(modulus, MENU_SAVE)
+    file_dialog(c, app, "^Save As$", public)        # "鍵ファイル(*.key)", the first type: DER
+    wait_for(lambda: os.path.exists(public) and os.path.getsize(public) > 0, "the public key file")
+    text = subprocess.run(["openssl", "rsa", "-pubin", "-inform", "DER", "-in", public, "-noout", "-text"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout.decode()
+    if "1024 bit" not in text:
+        raise Fail("openssl reads the key file as: %s" % text.strip()[:200])
+    digest = os.path.join(c.workdir, "digest.bin")
+    with open(digest, "wb") as f:
+        f.write(hashlib.sha1(bytes.fromhex(message)).digest())
+    sigfile = os.path.join(c.workdir, "signature.bin")
+    with open(sigfile, "wb") as f:
+        f.write(signature)
+    result = subprocess.run(["openssl", "pkeyutl", "-verify", "-pubin", "-keyform", "DER", "-inkey", public,
+                             "-in", digest, "-sigfile", sigfile, "-pkeyopt", "digest:sha1",
+                             "-pkeyopt", "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:20",
+                             "-pkeyopt", "rsa_mgf1_md:sha1"],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    log("    openssl: %s" % result.stdout.decode().strip())
+    if result.returncode != 0:
+        raise Fail("openssl does not verify the PSS signature")
+    app.exit()
 
 
 def scenario_two_copies(c):
@@ -770,7 +867,8 @@ def scenario_files(c):
 def scenario_cancel(c):
     """An 8192-bit key generation cancelled: the dialog closes promptly and the program works."""
     app = c.app()
-    dialog, origin = open_rsa_dialog(c, app)
+    generate = find_rsa_generate(c, app, app.caption_template(SHARED["ButtonSharedGen"]))
+    dialog, origin = open_rsa_dialog(c, app, generate)
     start_rsa_generation(c, origin, 8192, crt=False)
     pressed = time.monotonic()
     dialog_click(c, origin, RSA_DIALOG["Cancel"])
