@@ -826,11 +826,12 @@ def scenario_two_copies(c):
 
 def file_dialog(c, app, title, path, filter_steps=0):
     """Fills in the file dialog: the file type (Down filter_steps times in the type list, which
-    follows the name field and the two buttons in the tab order), then the name; Enter."""
+    follows the empty name field in the tab order while the accept button is disabled), then
+    the name; Enter."""
     dialog = c.x.wait_window(title, app.process.pid)
     app.focus(dialog)
     if filter_steps:
-        c.x.key("Tab", "Tab", "Tab", *["Down"] * filter_steps, "shift+Tab", "shift+Tab", "shift+Tab")
+        c.x.key("Tab", *["Down"] * filter_steps, "shift+Tab")
     c.x.key("ctrl+a")
     c.x.type(path)
     c.x.key("Return")
