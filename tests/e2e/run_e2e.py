@@ -451,8 +451,8 @@ class Vantaro:
             menu = wait_for(self.x.popup_menus, "the popup menu", ABSENCE_LIMIT)
         except Fail:
             raise Skip("a right click on a data field opens no popup menu")
-        window, (mx, my, mw, mh) = menu[0]
-        if mh < 60:
+        _, (_, _, _, height) = menu[0]
+        if height < 60:
             raise Skip("the popup menu has no items yet")
         self.x.key(access_key)
         wait_for(lambda: not self.x.popup_menus(), "the popup menu to close")
@@ -721,7 +721,7 @@ def scenario_rsa(c):
     if len(sign) != 1:
         raise Fail("%d candidates for the sign button in the operation column" % len(sign))
     sign_box = (verify[0], sign[0][0], verify[2], sign[0][1])
-    dialog, origin = open_rsa_dialog(c, app, generate)
+    _, origin = open_rsa_dialog(c, app, generate)
 
     # The key pair: CRT, 1024 bits; the tries count moves, then OK.
     tries = dialog_box(origin, RSA_DIALOG["Tries"])
@@ -737,8 +737,7 @@ def scenario_rsa(c):
     wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the key dialog to close")
     app.focus()
     modulus = RSA["RsaModulus"]
-    wait_for(lambda: len(app.region(modulus).ink(128)) and sum(map(sum, app.region(modulus).ink(128))) > 100,
-             "the modulus in the RSA page")
+    wait_for(lambda: sum(map(sum, app.region(modulus).ink(128))) > 100, "the modulus in the RSA page")
 
     # PSS: the signature format is the second enabled drop-down list of the choices at the
     # left of the page (after the encryption format); its next item is "PKCS#1 v2.1".
@@ -869,7 +868,7 @@ def scenario_cancel(c):
     """An 8192-bit key generation cancelled: the dialog closes promptly and the program works."""
     app = c.app()
     generate = find_rsa_generate(c, app, app.caption_template(SHARED["ButtonSharedGen"]))
-    dialog, origin = open_rsa_dialog(c, app, generate)
+    _, origin = open_rsa_dialog(c, app, generate)
     start_rsa_generation(c, origin, 8192, crt=False)
     pressed = time.monotonic()
     dialog_click(c, origin, RSA_DIALOG["Cancel"])
