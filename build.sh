@@ -1,7 +1,7 @@
 #!/bin/sh
 # Vantaro set-up and build on Debian 12.
 #   ./build.sh run       install what is missing, build everything, start the program
-#   ./build.sh test      install what is missing, build and run the unit tests
+#   ./build.sh test      install what is missing, build and run the unit and end-to-end tests
 #   ./build.sh sanitize  the unit tests built with AddressSanitizer and UBSan (used by CI)
 #   ./build.sh bench     build and run the benchmarks
 #   ./build.sh fuzz [S]  build the fuzz targets with clang and run each for S seconds (default 30)
@@ -13,8 +13,11 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 # nlohmann-json reads the test vector files.
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev nlohmann-json3-dev"
 # The desktop program: Qt 6 Widgets (whose CMake files need the GL headers), the fonts that
-# stand in for the Windows ones, and an X server with tools for running it headless.
-gui="qt6-base-dev libgl-dev xvfb xauth xdotool xclip fonts-ipafont-gothic fonts-liberation fonts-dejavu-core"
+# stand in for the Windows ones, and an X server with tools for running it headless. The
+# end-to-end tests drive it there with xdotool and xclip, look at it with x11-utils and
+# ImageMagick, and check its results with openssl; their runner is a Python script.
+gui="qt6-base-dev libgl-dev xvfb xauth xdotool xclip fonts-ipafont-gothic fonts-liberation fonts-dejavu-core
+     x11-utils imagemagick openssl python3"
 case "$mode" in
   run|bench) packages="$packages libbenchmark-dev $gui" ;;
   test|sanitize) packages="$packages $gui" ;;
@@ -54,10 +57,11 @@ case "$mode" in
     ;;
   sanitize)
     configure build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTARO_SANITIZE=ON
-    # Leaks of system libraries (fontconfig and the like) are suppressed, each by name.
+    # Leaks of system libraries (fontconfig and the like) are suppressed, each by name. The
+    # end-to-end scenarios run in the test mode only.
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp" \
-      ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+      ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE e2e
     ;;
   bench)
     configure build/release -DCMAKE_BUILD_TYPE=Release -DVANTARO_BUILD_BENCH=ON

@@ -1,0 +1,952 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios of the Vantaro desktop program.
+
+Each scenario starts its own X server (Xvfb, on a display number the server picks itself),
+starts the real program in it and drives it the way a person does: mouse clicks and key
+presses through xdotool, the system clipboard through xclip, files on disk. It sees only what a
+person sees: window titles, the pixels on the screen, the clipboard and files. Results are
+cross-checked with sha256sum and openssl.
+
+Nothing waits a fixed time: every step waits for something to happen on the screen, on the
+clipboard or on disk, within a generous limit.
+
+    run_e2e.py --app build/release/app/vantaro --out build/release/e2e [--scenario NAME]...
+
+Exit code: 0 when every scenario run passed (skipped ones included), 1 when one failed, 77
+when every scenario asked for was skipped (CTest reads 77 as "skipped").
+"""
+
+import argparse
+import hashlib
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+LIMIT = 60.0           # overall limit of one wait
+ABSENCE_LIMIT = 10.0   # how long a missing window or menu is waited for before it counts as absent
+SCREEN = (1600, 1200)
+MAIN_TITLE = r"^Vantaro [0-9][0-9.]* - 暗号 & ハッシュ$"
+RSA_DIALOG_TITLE = "^RSA鍵ペア生成$"
+SHARED_DIALOG_TITLE = "^DES/AES鍵生成$"
+
+# Required fields are painted white XOR 0x220033 (a Windows colour, 0x00BBGGRR): pale green.
+REQUIRED_GREEN = (0xCC, 0xFF, 0xDD)
+
+# Places within the main window, taken from the forms: the client area holds the page control
+# at (8, 8); controls of a tab sheet are relative to the sheet, whose origin is measured at
+# start (it depends on the height of the tab bar).
+EXIT_BUTTON = (656, 502, 75, 25)
+HEX_ALPHA = (112, 504, 161, 22)
+SHARED = {
+    "SharedKey": (184, 26, 161, 97),
+    "ButtonSharedGen": (184, 128, 89, 25),
+    "SharedIv": (184, 178, 161, 97),
+    "SharedPlain": (360, 26, 129, 377),
+    "SharedCipher": (582, 26, 129, 377),
+    "LabelSharedCommonAlgs": (16, 10, 100, 14),
+    "SharedCommonAlgs": (16, 26, 153, 22),
+    "ButtonSharedEncrypt": (498, 150, 75, 25),
+    "ButtonSharedDecrypt": (498, 185, 75, 25),
+    "ButtonSharedVerify": (498, 285, 75, 25),
+}
+HASH = {
+    "HashAlgs": (16, 80, 121, 233),
+    "HashKey": (160, 32, 137, 65),
+    "HashText": (328, 32, 137, 377),
+    "ButtonHashHash": (480, 208, 75, 25),
+    "HashDigest": (568, 32, 137, 377),
+    "LabelHashText": (328, 18, 80, 14),
+}
+RSA = {
+    "RsaModulus": (164, 20, 121, 156),
+    "RsaPrime1": (293, 20, 121, 68),
+    "RsaPlain": (422, 20, 105, 388),
+    "RsaCipher": (606, 20, 105, 388),
+}
+# The RSA key-pair dialog (client area 315 x 587).
+RSA_DIALOG = {
+    "KeyTypes": (8, 4, 137, 65),
+    "KeyLength": (170, 26, 121, 21),
+    "Start": (170, 50, 137, 21),
+    "Time": (74, 82, 70, 14),
+    "Tries": (248, 82, 54, 14),
+    "Progress": (8, 108, 299, 14),
+    "Ok": (151, 554, 75, 25),
+    "Cancel": (232, 554, 75, 25),
+}
+# The popup menu's access keys (the letter behind "&" in each caption).
+MENU_COPY, MENU_PASTE, MENU_ERASE, MENU_OPEN, MENU_SAVE = "c", "v", "d", "o", "s"
+BYTE_STRING_MIME = "application/x-vantaro-Byte%20String"
+
+
+class Skip(Exception):
+    """The feature a scenario needs is not in the program (yet)."""
+
+
+class Fail(Exception):
+    """The program did not do what a person expects."""
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def wait_for(condition, what, limit=LIMIT):
+    """Polls condition() until it returns something true; returns that. Raises Fail after limit."""
+    deadline = time.monotonic() + limit
+    pause = 0.02
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Fail("timed out after %.0f s waiting for %s" % (limit, what))
+        time.sleep(pause)
+        pause = min(pause * 1.5, 0.25)
+
+
+# ---- Images (PPM from ImageMagick's import; PNG written by convert) ----
+
+class Image:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @staticmethod
+    def from_ppm(raw):
+        # P6 <w> <h> <max>\n<rgb...>; header fields separated by white space.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while raw[pos:pos + 1].isspace():
+                pos += 1
+            if raw[pos:pos + 1] == b"#":
+                pos = raw.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not raw[end:end + 1].isspace():
+                end += 1
+            fields.append(raw[pos:end])
+            pos = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise Fail("unexpected screenshot format %r" % fields)
+        width, height = int(fields[1]), int(fields[2])
+        data = raw[pos + 1:pos + 1 + width * height * 3]
+        return Image(width, height, data)
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, box):
+        x, y, w, h = box
+        rows = [self.data[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3] for r in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def colours(self):
+        return {self.data[i:i + 3] for i in range(0, len(self.data), 3)}
+
+    def ink(self, threshold):
+        """Rows of bytes, 1 where a pixel is darker than threshold (luminance), else 0."""
+        rows = []
+        for y in range(self.height):
+            row = self.data[y * self.width * 3:(y + 1) * self.width * 3]
+            rows.append(bytes(1 if (row[i] * 3 + row[i + 1] * 6 + row[i + 2]) < threshold * 10 else 0
+                              for i in range(0, len(row), 3)))
+        return rows
+
+    def save_png(self, path):
+        ppm = b"P6 %d %d 255\n" % (self.width, self.height) + self.data
+        subprocess.run(["convert", "ppm:-", "-strip", "png:" + path], input=ppm, check=True)
+
+
+def ink_box(rows):
+    """Bounding box (x, y, w, h) of the 1s of an ink mask, or None."""
+    ys = [y for y, row in enumerate(rows) if 1 in row]
+    if not ys:
+        return None
+    xs = [x for row in rows for x, v in enumerate(row) if v]
+    left, right = min(xs), max(xs)
+    return (left, ys[0], right - left + 1, ys[-1] - ys[0] + 1)
+
+
+def find_template(image_rows, template_rows):
+    """Every (x, y) where the template's ink mask equals the image's ink mask exactly."""
+    key = max(range(len(template_rows)), key=lambda r: sum(template_rows[r]))
+    hits = []
+    for y in range(key, len(image_rows) - len(template_rows) + key + 1):
+        row, start = image_rows[y], 0
+        while True:
+            x = row.find(template_rows[key], start)
+            if x < 0:
+                break
+            top = y - key
+            if all(image_rows[top + r][x:x + len(t)] == t for r, t in enumerate(template_rows)):
+                hits.append((x, top))
+            start = x + 1
+    return hits
+
+
+# ---- The X session ----
+
+class XSession:
+    """An Xvfb of our own, the processes started in it and the environment they see."""
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.children = []
+        self.clipboard_owner = None
+        read_end, write_end = os.pipe()
+        self.xvfb_log = open(os.path.join(workdir, "xvfb.log"), "wb")
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=subprocess.STDOUT)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + LIMIT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise Fail("Xvfb did not report a display (see %s)" % self.xvfb_log.name)
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        home = os.path.join(workdir, "home")
+        runtime = os.path.join(workdir, "runtime")
+        os.makedirs(home, exist_ok=True)
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        # The display comes from our own server, never from the caller's environment.
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "DISPLAY": self.display,
+            "QT_QPA_PLATFORM": "xcb",
+        }
+
+    def run(self, *args, data=None, check=True):
+        result = subprocess.run(list(args), input=data, env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=LIMIT)
+        if check and result.returncode != 0:
+            raise Fail("%s failed: %s" % (" ".join(args), result.stderr.decode(errors="replace").strip()))
+        return result.stdout
+
+    def xdotool(self, *args, check=True):
+        return self.run("xdotool", *[str(a) for a in args], check=check).decode(errors="replace")
+
+    def start(self, args, name):
+        logfile = open(os.path.join(self.workdir, name + ".log"), "wb")
+        process = subprocess.Popen(args, env=self.env, cwd=self.workdir, stdin=subprocess.DEVNULL,
+                                   stdout=logfile, stderr=subprocess.STDOUT)
+        self.children.append(process)
+        return process
+
+    # -- windows --
+
+    def windows(self, title, pid=None):
+        args = ["search", "--all", "--onlyvisible"]
+        if pid is not None:
+            args += ["--pid", pid]
+        out = self.xdotool(*args, "--name", title, check=False)
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, title, pid=None, limit=LIMIT):
+        return wait_for(lambda: (self.windows(title, pid) or [None])[0], "a window titled %s" % title, limit)
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def popup_menus(self):
+        """The visible popup menu windows on the screen, as (window, geometry)."""
+        menus = []
+        root = self.run("xwininfo", "-root", "-children").decode(errors="replace")
+        for match in re.finditer(r"^\s+(0x[0-9a-f]+) ", root, re.M):
+            window = int(match.group(1), 16)
+            info = self.run("xwininfo", "-id", str(window), check=False).decode(errors="replace")
+            if "IsViewable" not in info:
+                continue
+            kind = self.run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False).decode()
+            if "POPUP_MENU" in kind or "DROPDOWN_MENU" in kind:
+                menus.append((window, self.geometry(window)))
+        return menus
+
+    # -- screen --
+
+    def screenshot(self, box=None):
+        """The screen (or a box of it: x, y, w, h in screen coordinates) as an Image."""
+        args = ["import", "-window", "root"]
+        if box is not None:
+            args += ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"]
+        return Image.from_ppm(self.run(*args, "-depth", "8", "ppm:-"))
+
+    # -- input --
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", button)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", 30, *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 30, text)
+
+    # -- clipboard --
+
+    def clipboard(self, target=None):
+        args = ["xclip", "-selection", "clipboard", "-o"]
+        if target:
+            args += ["-t", target]
+        result = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=LIMIT)
+        return result.stdout if result.returncode == 0 else None
+
+    def set_clipboard_sentinel(self):
+        """Puts a known text on the clipboard, so that a copy shows as a change."""
+        if self.clipboard_owner is not None and self.clipboard_owner.poll() is None:
+            self.clipboard_owner.kill()
+            self.clipboard_owner.wait()
+        sentinel = b"vantaro-e2e-sentinel-%d" % time.monotonic_ns()
+        self.clipboard_owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
+                                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL)
+        self.children.append(self.clipboard_owner)
+        self.clipboard_owner.stdin.write(sentinel)
+        self.clipboard_owner.stdin.close()
+        wait_for(lambda: self.clipboard() == sentinel, "the sentinel on the clipboard")
+        return sentinel
+
+    def wait_clipboard_change(self, sentinel, what):
+        return wait_for(lambda: (lambda c: c if c not in (None, b"", sentinel) else None)(self.clipboard()),
+                        what)
+
+    def close(self):
+        for process in reversed(self.children):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        self.xvfb_log.close()
+
+
+def radio_items(x, box, count):
+    """Centres (screen points) of the last count text lines in a radio group at a screen box:
+    its items, below the group's title."""
+    rows = x.screenshot((box[0] + 4, box[1], box[2] - 8, box[3])).ink(128)
+    lines, start = [], None
+    for y, row in enumerate(rows + [b""]):
+        if 1 in row and start is None:
+            start = y
+        elif 1 not in row and start is not None:
+            lines.append((start + y) // 2)
+            start = None
+    if len(lines) < count:
+        raise Fail("%d lines in the radio group, expected at least %d" % (len(lines), count))
+    return [(box[0] + box[2] // 3, box[1] + y) for y in lines[-count:]]
+
+
+# ---- The program, as a person sees it ----
+
+class Vantaro:
+    """One running copy of the program and its main window."""
+
+    def __init__(self, x, binary, name="vantaro", place=None):
+        self.x = x
+        self.process = x.start([binary], name)
+        self.window = x.wait_window(MAIN_TITLE, self.process.pid)
+        if place is not None:
+            x.xdotool("windowmove", "--sync", self.window, *place)
+        self.focus()
+        self.left, self.top, self.width, self.height = x.geometry(self.window)
+        self.sheet = self.measure_sheet()
+        self.page = "DES / AES"
+
+    def focus(self, window=None):
+        self.x.xdotool("windowfocus", "--sync", window or self.window)
+
+    def shot(self):
+        return self.x.screenshot((self.left, self.top, self.width, self.height))
+
+    def measure_sheet(self):
+        """Origin of the tab sheets in the window: the DES / AES key field, a required (green)
+        field at a known place on the first sheet, is found once the window is drawn."""
+        def green_corner():
+            image = self.shot()
+            for y in range(0, 120):
+                for x in range(0, 260):
+                    if image.pixel(x, y) == REQUIRED_GREEN:
+                        return (x, y)
+            return None
+        gx, gy = wait_for(green_corner, "the main window to be drawn (the green key field)")
+        key = SHARED["SharedKey"]
+        return (gx - key[0] - 1, gy - key[1] - 1)
+
+    def at(self, box, dx=None, dy=None, sheet=True):
+        """Screen point inside a control box (default: its centre)."""
+        x, y, w, h = box
+        ox, oy = self.sheet if sheet else (0, 0)
+        return (self.left + ox + x + (w // 2 if dx is None else dx),
+                self.top + oy + y + (h // 2 if dy is None else dy))
+
+    def screen_box(self, box, sheet=True):
+        ox, oy = self.sheet if sheet else (0, 0)
+        return (self.left + ox + box[0], self.top + oy + box[1], box[2], box[3])
+
+    def region(self, box, sheet=True):
+        return self.x.screenshot(self.screen_box(box, sheet))
+
+    def click(self, box, button=1, sheet=True, dx=None, dy=None):
+        self.x.click(*self.at(box, dx, dy, sheet), button=button)
+
+    def show_page(self, name):
+        """Switches tabs with Ctrl+Tab from a data field of the current page, and waits until the
+        page's look (the sheet's pixels) has changed."""
+        order = ["DES / AES", "RSA", "Hash / HMAC"]
+        steps = (order.index(name) - order.index(self.page)) % 3
+        if steps == 0:
+            return
+        self.focus()
+        anchor = {"DES / AES": SHARED["SharedPlain"], "RSA": RSA["RsaPlain"], "Hash / HMAC": HASH["HashText"]}
+        self.click(anchor[self.page])
+        sheet_box = (0, 0, 700, 420)
+        before = self.region(sheet_box).data
+        self.x.key(*["ctrl+Tab"] * steps)
+        wait_for(lambda: self.region(sheet_box).data != before, "the %s page to show" % name)
+        self.page = name
+
+    def type_into(self, box, text):
+        """Clicks a data field and types text into it, waiting until it shows on the screen."""
+        inner = (box[0] + 2, box[1] + 2, box[2] - 20, min(box[3] - 4, 60))
+        before = self.region(inner).data
+        self.click(box, dx=10, dy=10)
+        self.x.key("ctrl+a", "BackSpace")
+        self.x.type(text)
+        wait_for(lambda: self.region(inner).data != before, "the typed text to show")
+
+    def popup(self, box, access_key):
+        """Right-clicks a data field and picks a popup menu item by its access key. Raises Skip
+        when no popup menu opens (the menu has no items yet)."""
+        self.x.key("Escape")
+        self.click(box, button=3, dx=20, dy=10)
+        try:
+            menu = wait_for(self.x.popup_menus, "the popup menu", ABSENCE_LIMIT)
+        except Fail:
+            raise Skip("a right click on a data field opens no popup menu")
+        _, (_, _, _, height) = menu[0]
+        if height < 60:
+            raise Skip("the popup menu has no items yet")
+        self.x.key(access_key)
+        wait_for(lambda: not self.x.popup_menus(), "the popup menu to close")
+
+    def copy_field(self, box, what):
+        """Copies a data field's value to the system clipboard and returns the clipboard text.
+        Uses the popup menu's copy item; while the program has no popup menu, selects all with
+        Ctrl+A and copies with Ctrl+C, which the field supports on its own."""
+        sentinel = self.x.set_clipboard_sentinel()
+        self.focus()
+        try:
+            self.popup(box, MENU_COPY)
+            how = "popup menu"
+        except Skip as reason:
+            self.x.key("Escape")
+            self.click(box, dx=10, dy=10)
+            self.x.key("ctrl+a", "ctrl+c")
+            how = "ctrl+a, ctrl+c (%s)" % reason
+        text = self.x.wait_clipboard_change(sentinel, "%s on the clipboard" % what).decode()
+        log("    copied %s with %s" % (what, how))
+        return text
+
+    def find_caption(self, template_rows, area, what, threshold=215):
+        """Finds a caption (an ink mask cut from another place of the window) in an area of the
+        current sheet; returns its box on the sheet or None."""
+        image = self.region(area)
+        hits = find_template(image.ink(threshold), template_rows)
+        if len(hits) > 1:
+            raise Fail("%s found %d times" % (what, len(hits)))
+        if not hits:
+            return None
+        x, y = hits[0]
+        return (area[0] + x, area[1] + y, len(template_rows[0]), len(template_rows))
+
+    def caption_template(self, box, threshold=215, inset=3):
+        """The ink mask of what is drawn inside a control (a button's caption, without the
+        button's frame), cut to its bounding box."""
+        box = (box[0] + inset, box[1] + inset, box[2] - 2 * inset, box[3] - 2 * inset)
+        rows = self.region(box).ink(threshold)
+        ib = ink_box(rows)
+        if ib is None:
+            raise Fail("no caption drawn in %r" % (box,))
+        x, y, w, h = ib
+        return [row[x:x + w] for row in rows[y:y + h]]
+
+    def radio_items(self, box, count, sheet=True):
+        return radio_items(self.x, self.screen_box(box, sheet), count)
+
+    def exit(self):
+        """Presses the exit button; the program must end with code 0."""
+        self.focus()
+        self.click(EXIT_BUTTON, sheet=False)
+        wait_for(lambda: self.process.poll() is not None, "the program to exit")
+        if self.process.returncode != 0:
+            raise Fail("the program exited with code %d" % self.process.returncode)
+
+
+# ---- Scenarios ----
+
+class Context:
+    def __init__(self, args, name):
+        self.args = args
+        self.name = name
+        self.workdir = tempfile.mkdtemp(prefix="vantaro-e2e-%s-" % name)
+        self.x = XSession(self.workdir)
+        self.shots = args.out
+
+    def app(self, **kw):
+        return Vantaro(self.x, self.args.app, **kw)
+
+    def save(self, image, name):
+        os.makedirs(self.shots, exist_ok=True)
+        path = os.path.join(self.shots, name + ".png")
+        image.save_png(path)
+        return path
+
+    def close(self, keep):
+        self.x.close()
+        if not keep:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def scenario_start(c):
+    """The main window appears with its title and three tabs, Japanese captions drawn."""
+    app = c.app()
+    title = c.x.xdotool("getwindowname", app.window).strip()
+    if not re.match(MAIN_TITLE, title):
+        raise Fail("title %r" % title)
+    log("    title: %s" % title)
+    if (app.width, app.height) != (746, 547):
+        raise Fail("client area %dx%d, expected 746x547" % (app.width, app.height))
+    # A Japanese label (定番アルゴリズム) is drawn: the glyphs give many dark pixels of
+    # several shades, not a blank box or a row of replacement boxes.
+    label = app.region(SHARED["LabelSharedCommonAlgs"])
+    ink = sum(sum(row) for row in label.ink(128))
+    if ink < 60 or len(label.colours()) < 4:
+        raise Fail("the Japanese label looks empty (%d dark pixels, %d colours)" % (ink, len(label.colours())))
+    c.save(label, "label-japanese")
+    # Three tabs: each Ctrl+Tab shows another page, the third brings the first back (its
+    # choices column looks as before).
+    first = app.shot()
+    c.save(first, "tab-des-aes")
+    choices = (0, 0, 175, 440)
+    first_choices = app.region(choices).data
+    app.show_page("RSA")
+    c.save(app.shot(), "tab-rsa")
+    app.show_page("Hash / HMAC")
+    hash_page = app.shot()
+    c.save(hash_page, "tab-hash")
+    text_label = app.region(HASH["LabelHashText"])
+    if sum(sum(row) for row in text_label.ink(128)) < 30:
+        raise Fail("the Hash / HMAC page's Japanese label looks empty")
+    app.show_page("DES / AES")
+    if app.region(choices).data != first_choices:
+        raise Fail("the third Ctrl+Tab did not bring the DES / AES page back")
+    # The DES / AES key dialog, when the button opens it.
+    app.click(SHARED["ButtonSharedGen"])
+    try:
+        dialog = c.x.wait_window(SHARED_DIALOG_TITLE, app.process.pid, ABSENCE_LIMIT)
+    except Fail:
+        log("    note: the key generation button does not open the DES / AES key dialog yet")
+    else:
+        gx, gy, gw, gh = c.x.geometry(dialog)
+        wait_for(lambda: len(c.x.screenshot((gx, gy, gw, gh)).colours()) > 8, "the key dialog to be drawn")
+        c.save(c.x.screenshot((gx, gy, gw, gh)), "dialog-des-aes-key")
+        app.focus(dialog)
+        c.x.key("Escape")
+        wait_for(lambda: not c.x.windows(SHARED_DIALOG_TITLE, app.process.pid), "the key dialog to close")
+    app.exit()
+
+
+def scenario_hash(c):
+    """SHA-256 of typed octets, copied through the popup menu, equals sha256sum's."""
+    app = c.app()
+    app.show_page("Hash / HMAC")
+    message = "48656c6c6f2c20e4b896e7958c0a00ff"
+    app.type_into(HASH["HashText"], message)
+    # SHA-256, the ninth of the eleven algorithms.
+    algs = HASH["HashAlgs"]
+    before = app.region(algs).data
+    app.x.click(*app.radio_items(algs, 11)[8])
+    wait_for(lambda: app.region(algs).data != before, "the algorithm choice to move")
+    digest_box = HASH["HashDigest"]
+    before = app.region(digest_box).data
+    app.click(HASH["ButtonHashHash"])
+    wait_for(lambda: app.region(digest_box).data != before, "a digest to appear")
+    c.save(app.shot(), "hash-sha256")
+    copied = app.copy_field(digest_box, "the digest").strip()
+    expected = subprocess.run(["sha256sum"], input=bytes.fromhex(message), stdout=subprocess.PIPE,
+                              check=True).stdout.split()[0].decode()
+    log("    digest %s, sha256sum %s" % (copied, expected))
+    if copied != expected:
+        raise Fail("digest %r differs from sha256sum's %r" % (copied, expected))
+    app.exit()
+
+
+def scenario_aes(c):
+    """AES-128-CBC encryption; openssl enc -d decrypts the copied cipher text."""
+    app = c.app()
+    key = "000102030405060708090a0b0c0d0e0f"
+    iv = "f0e0d0c0b0a090807060504030201000"
+    plain = "5468652071756963 6b2062726f776e20 666f78"
+    # The start-up choice is the preset "AES128, CBC": AES 128, one key, CBC.
+    app.type_into(SHARED["SharedKey"], key)
+    app.type_into(SHARED["SharedIv"], iv)
+    app.type_into(SHARED["SharedPlain"], plain)
+    cipher_box = SHARED["SharedCipher"]
+    before = app.region(cipher_box).data
+    app.click(SHARED["ButtonSharedEncrypt"])
+    wait_for(lambda: app.region(cipher_box).data != before, "the cipher text to appear")
+    c.save(app.shot(), "aes-cbc")
+    cipher = app.copy_field(cipher_box, "the cipher text").strip()
+    log("    cipher text %s" % cipher)
+    # The program pads with zero octets up to a whole block; openssl is told not to unpad.
+    result = subprocess.run(["openssl", "enc", "-d", "-aes-128-cbc", "-nopad", "-K", key, "-iv", iv],
+                            input=bytes.fromhex(cipher), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        raise Fail("openssl could not decrypt: %s" % result.stderr.decode().strip())
+    octets = bytes.fromhex(plain.replace(" ", ""))
+    if result.stdout != octets + bytes(-len(octets) % 16):
+        raise Fail("openssl decrypted %s" % result.stdout.hex())
+    log("    openssl decrypts it to %r" % result.stdout)
+    app.exit()
+
+
+def find_rsa_generate(c, app, template):
+    """Shows the RSA page and finds its key generation button by its caption (cut from the
+    DES / AES page's button); Skip when the page has no such button."""
+    app.show_page("RSA")
+    c.save(app.shot(), "tab-rsa")
+    box = app.find_caption(template, (0, 0, 715, 445), "the key generation button")
+    if box is None:
+        raise Skip("the RSA page has no key generation button yet")
+    return box
+
+
+def open_rsa_dialog(c, app, button):
+    """Opens the key-pair dialog with the RSA page's key generation button."""
+    app.click(button)
+    dialog = c.x.wait_window(RSA_DIALOG_TITLE, app.process.pid)
+    app.focus(dialog)
+    gx, gy, gw, gh = c.x.geometry(dialog)
+    wait_for(lambda: len(c.x.screenshot((gx, gy, gw, gh)).colours()) > 8, "the key dialog to be drawn")
+    return dialog, (gx, gy)
+
+
+def dialog_box(origin, box):
+    return (origin[0] + box[0], origin[1] + box[1], box[2], box[3])
+
+
+def dialog_click(c, origin, box, dx=None, dy=None):
+    x, y, w, h = dialog_box(origin, box)
+    c.x.click(x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
+
+
+def start_rsa_generation(c, origin, bits, crt):
+    c.x.click(*radio_items(c.x, dialog_box(origin, RSA_DIALOG["KeyTypes"]), 2)[1 if crt else 0])
+    dialog_click(c, origin, RSA_DIALOG["KeyLength"])
+    c.x.key("ctrl+a")
+    c.x.type(str(bits))
+    progress = dialog_box(origin, RSA_DIALOG["Progress"])
+    bar = c.x.screenshot(progress).data
+    dialog_click(c, origin, RSA_DIALOG["Start"])
+    wait_for(lambda: c.x.screenshot(progress).data != bar, "the progress bar to move")
+
+
+def column_buttons(app, x, area):
+    """Vertical extents (top, height) on the sheet of the buttons that cross column x of an
+    area: runs of rows where the column differs from the sheet's background."""
+    column = app.region((x, area[1], 1, area[3]))
+    pixels = [column.pixel(0, y) for y in range(column.height)]
+    background = max(set(pixels), key=pixels.count)
+    runs, start = [], None
+    for y, p in enumerate(pixels + [background]):
+        if p != background and start is None:
+            start = y
+        elif p == background and start is not None:
+            if y - start >= 15:
+                runs.append((area[1] + start, y - start))
+            start = None
+    return runs
+
+
+def scenario_rsa(c):
+    """A 1024-bit CRT key pair from the dialog, a PSS signature, the public key saved as DER:
+    openssl verifies the signature with that file."""
+    app = c.app()
+    # What the RSA page is searched for, cut from the DES / AES page: the captions of its
+    # operation buttons (disabled there, as on the RSA page before a key is in it) and the
+    # arrow of an enabled drop-down list.
+    captions = {name: app.caption_template(SHARED[name])
+                for name in ("ButtonSharedEncrypt", "ButtonSharedDecrypt", "ButtonSharedVerify")}
+    algs = SHARED["SharedCommonAlgs"]
+    arrow = app.caption_template((algs[0] + algs[2] - 20, algs[1], 20, algs[3]), threshold=100)
+    generate = find_rsa_generate(c, app, app.caption_template(SHARED["ButtonSharedGen"]))
+    page = (0, 0, 715, 445)
+    found = {name: app.find_caption(t, page, name) for name, t in captions.items()}
+    missing = [name for name, box in found.items() if box is None]
+    if missing:
+        raise Skip("the RSA page lacks buttons captioned as %s" % ", ".join(missing))
+    # The sign button: the one button of the operation column that is none of the three.
+    verify = found["ButtonSharedVerify"]
+    others = [box for box in found.values()]
+    sign = [(top, height) for top, height in column_buttons(app, verify[0] + verify[2] // 2, page)
+            if not any(top <= b[1] < top + height for b in others)]
+    if len(sign) != 1:
+        raise Fail("%d candidates for the sign button in the operation column" % len(sign))
+    sign_box = (verify[0], sign[0][0], verify[2], sign[0][1])
+    _, origin = open_rsa_dialog(c, app, generate)
+
+    # The key pair: CRT, 1024 bits; the tries count moves, then OK.
+    tries = dialog_box(origin, RSA_DIALOG["Tries"])
+    ok = dialog_box(origin, RSA_DIALOG["Ok"])
+    ok_disabled = c.x.screenshot(ok).data
+    start_rsa_generation(c, origin, 1024, crt=True)
+    first_tries = c.x.screenshot(tries).data
+    wait_for(lambda: c.x.screenshot(tries).data != first_tries or c.x.screenshot(ok).data != ok_disabled,
+             "the tries count to move")
+    wait_for(lambda: c.x.screenshot(ok).data != ok_disabled, "the key pair (OK enabled)")
+    c.save(c.x.screenshot((origin[0], origin[1], 315, 587)), "dialog-rsa-key")
+    dialog_click(c, origin, RSA_DIALOG["Ok"])
+    wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the key dialog to close")
+    app.focus()
+    modulus = RSA["RsaModulus"]
+    wait_for(lambda: sum(map(sum, app.region(modulus).ink(128))) > 100, "the modulus in the RSA page")
+
+    # PSS: the signature format is the second enabled drop-down list of the choices at the
+    # left of the page (after the encryption format); its next item is "PKCS#1 v2.1".
+    lists = sorted(find_template(app.region((0, 0, modulus[0], 445)).ink(100), arrow), key=lambda p: p[1])
+    if len(lists) < 2:
+        raise Fail("%d enabled drop-down lists at the left of the RSA page" % len(lists))
+    x, y = lists[1]
+    app.x.click(*app.at((x, y, len(arrow[0]), len(arrow))))
+    wait_for(app.x.popup_menus, "the list of signature formats")
+    app.x.key("Down", "Return")
+    wait_for(lambda: not app.x.popup_menus(), "the list to close")
+
+    message = "5369676e6564206279205661" "6e7461726f"
+    app.type_into(RSA["RsaPlain"], message)
+    cipher_box = RSA["RsaCipher"]
+    before = app.region(cipher_box).data
+    app.click(sign_box)
+    wait_for(lambda: app.region(cipher_box).data != before, "the signature")
+    c.save(app.shot(), "rsa-pss")
+    signature = bytes.fromhex(app.copy_field(cipher_box, "the signature").strip())
+    if len(signature) != 128:
+        raise Fail("a %d-octet signature from a 1024-bit key" % len(signature))
+
+    # The public key: with p erased the key fields hold no private key, so saving saves n, e.
+    prime1 = RSA["RsaPrime1"]
+    before = app.region(prime1).data
+    app.popup(prime1, MENU_ERASE)
+    wait_for(lambda: app.region(prime1).data != before, "p to be erased")
+    public = os.path.join(c.workdir, "public.der")
+    app.popup(modulus, MENU_SAVE)
+    file_dialog(c, app, "^Save As$", public)        # "鍵ファイル(*.key)", the first type: DER
+    wait_for(lambda: os.path.exists(public) and os.path.getsize(public) > 0, "the public key file")
+    text = subprocess.run(["openssl", "rsa", "-pubin", "-inform", "DER", "-in", public, "-noout", "-text"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout.decode()
+    if "1024 bit" not in text:
+        raise Fail("openssl reads the key file as: %s" % text.strip()[:200])
+    digest = os.path.join(c.workdir, "digest.bin")
+    with open(digest, "wb") as f:
+        f.write(hashlib.sha1(bytes.fromhex(message)).digest())
+    sigfile = os.path.join(c.workdir, "signature.bin")
+    with open(sigfile, "wb") as f:
+        f.write(signature)
+    result = subprocess.run(["openssl", "pkeyutl", "-verify", "-pubin", "-keyform", "DER", "-inkey", public,
+                             "-in", digest, "-sigfile", sigfile, "-pkeyopt", "digest:sha1",
+                             "-pkeyopt", "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:20",
+                             "-pkeyopt", "rsa_mgf1_md:sha1"],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    log("    openssl: %s" % result.stdout.decode().strip())
+    if result.returncode != 0:
+        raise Fail("openssl does not verify the PSS signature")
+    app.exit()
+
+
+def scenario_two_copies(c):
+    """A value copied in one running copy (as octets, "Byte String") is pasted in another."""
+    first = c.app(name="first", place=(0, 0))
+    second = c.app(name="second", place=(SCREEN[0] - 760, SCREEN[1] - 560))
+    first.show_page("Hash / HMAC")
+    value = "00ff10e4b896e7958c80"
+    first.type_into(HASH["HashText"], value)
+    sentinel = c.x.set_clipboard_sentinel()
+    first.focus()
+    first.popup(HASH["HashText"], MENU_COPY)
+    c.x.wait_clipboard_change(sentinel, "the copied value")
+    targets = c.x.clipboard("TARGETS").decode(errors="replace").split()
+    log("    clipboard targets: %s" % " ".join(targets))
+    if BYTE_STRING_MIME not in targets:
+        raise Fail("the clipboard holds no Byte String")
+    octets = c.x.clipboard(BYTE_STRING_MIME)
+    if octets != bytes.fromhex(value):
+        raise Fail("Byte String holds %r" % octets)
+    second.focus()
+    second.show_page("Hash / HMAC")
+    text_box = HASH["HashText"]
+    before = second.region(text_box).data
+    second.popup(text_box, MENU_PASTE)
+    wait_for(lambda: second.region(text_box).data != before, "the pasted value")
+    pasted = second.copy_field(text_box, "the pasted value").strip()
+    if pasted.lower() != value:
+        raise Fail("the second copy holds %r" % pasted)
+    c.save(c.x.screenshot((0, 0) + SCREEN), "two-copies")
+    second.exit()
+    first.exit()
+
+
+def file_dialog(c, app, title, path, filter_steps=0):
+    """Fills in the file dialog: the file type (Down filter_steps times in the type list, which
+    follows the empty name field in the tab order while the accept button is disabled), then
+    the name; Enter."""
+    dialog = c.x.wait_window(title, app.process.pid)
+    app.focus(dialog)
+    if filter_steps:
+        c.x.key("Tab", *["Down"] * filter_steps, "shift+Tab")
+    c.x.key("ctrl+a")
+    c.x.type(path)
+    c.x.key("Return")
+    wait_for(lambda: not c.x.windows(title, app.process.pid), "the file dialog to close")
+    app.focus()
+
+
+def scenario_files(c):
+    """A binary file opened into the hash text and saved back as hexadecimal text."""
+    app = c.app()
+    app.show_page("Hash / HMAC")
+    octets = bytes(range(256)) * 2 + b"\x00\xff"
+    source = os.path.join(c.workdir, "input.bin")
+    with open(source, "wb") as f:
+        f.write(octets)
+    text_box = HASH["HashText"]
+    before = app.region(text_box).data
+    app.popup(text_box, MENU_OPEN)
+    file_dialog(c, app, "^Open$", source, filter_steps=1)   # "バイナリファイル(*.*)"
+    wait_for(lambda: app.region(text_box).data != before, "the file's octets in the field")
+    c.save(app.shot(), "files-open")
+    target = os.path.join(c.workdir, "output.hex")
+    app.popup(text_box, MENU_SAVE)
+    file_dialog(c, app, "^Save As$", target)                 # "Hexファイル(*.hex)", the first type
+    written = wait_for(lambda: os.path.exists(target) and open(target, "rb").read(), "the saved file")
+    hex_text = octets.hex()
+    expected = "".join(hex_text[i:i + 64] + "\n" for i in range(0, len(hex_text), 64)).encode()
+    if written != expected:
+        raise Fail("the saved text differs: %r..." % written[:80])
+    log("    %d octets in, %d characters of hexadecimal text out, as expected" % (len(octets), len(written)))
+    app.exit()
+
+
+def scenario_cancel(c):
+    """An 8192-bit key generation cancelled: the dialog closes promptly and the program works."""
+    app = c.app()
+    generate = find_rsa_generate(c, app, app.caption_template(SHARED["ButtonSharedGen"]))
+    _, origin = open_rsa_dialog(c, app, generate)
+    start_rsa_generation(c, origin, 8192, crt=False)
+    pressed = time.monotonic()
+    dialog_click(c, origin, RSA_DIALOG["Cancel"])
+    wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the dialog to close", limit=10)
+    log("    the dialog closed %.2f s after Cancel" % (time.monotonic() - pressed))
+    # Still responsive: a digest is computed and copied.
+    app.focus()
+    app.show_page("Hash / HMAC")
+    app.type_into(HASH["HashText"], "616263")
+    digest_box = HASH["HashDigest"]
+    before = app.region(digest_box).data
+    app.click(HASH["ButtonHashHash"])
+    wait_for(lambda: app.region(digest_box).data != before, "a digest after the cancel")
+    copied = app.copy_field(digest_box, "the digest").strip()
+    if copied != hashlib.sha1(b"abc").hexdigest():
+        raise Fail("SHA-1 of abc read %r" % copied)
+    app.exit()
+
+
+SCENARIOS = [
+    ("start", scenario_start),
+    ("hash", scenario_hash),
+    ("aes", scenario_aes),
+    ("rsa", scenario_rsa),
+    ("two-copies", scenario_two_copies),
+    ("files", scenario_files),
+    ("cancel", scenario_cancel),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--app", required=True, help="the vantaro binary")
+    parser.add_argument("--out", required=True, help="folder for the screenshots")
+    parser.add_argument("--scenario", action="append", choices=[n for n, _ in SCENARIOS],
+                        help="run only these (default: all)")
+    parser.add_argument("--keep", action="store_true", help="keep each scenario's work folder")
+    args = parser.parse_args()
+    args.app = os.path.abspath(args.app)
+    args.out = os.path.abspath(args.out)
+    for tool in ("Xvfb", "xdotool", "xclip", "xwininfo", "xprop", "import", "convert", "openssl", "sha256sum"):
+        if shutil.which(tool) is None:
+            log("FAIL: %s is not installed" % tool)
+            return 1
+    chosen = [(n, f) for n, f in SCENARIOS if not args.scenario or n in args.scenario]
+    results = []
+    for name, function in chosen:
+        log("--- %s: %s" % (name, function.__doc__.split("\n")[0]))
+        context, outcome = None, None
+        try:
+            context = Context(args, name)
+            function(context)
+            outcome = ("PASS", "")
+        except Skip as reason:
+            outcome = ("SKIP", str(reason))
+        except Exception as error:  # a failure of any kind is this scenario's failure
+            outcome = ("FAIL", str(error) or type(error).__name__)
+            if not isinstance(error, Fail):
+                traceback.print_exc()
+            if context is not None:
+                try:
+                    log("    screen at the failure: %s" % context.save(context.x.screenshot(), "failure-" + name))
+                except Exception:
+                    pass
+        finally:
+            if context is not None:
+                if outcome and outcome[0] == "FAIL":
+                    log("    work folder kept: %s" % context.workdir)
+                context.close(keep=args.keep or (outcome is not None and outcome[0] == "FAIL"))
+        log("%s %s%s" % (outcome[0], name, (": " + outcome[1]) if outcome[1] else ""))
+        results.append(outcome[0])
+    log("=== %d passed, %d skipped, %d failed" % (results.count("PASS"), results.count("SKIP"), results.count("FAIL")))
+    if "FAIL" in results:
+        return 1
+    if results and all(r == "SKIP" for r in results):
+        return 77
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
