@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "MainUnit.h"
+#include "offscreen_app.h"
 #include "codec/text_codec.h"
 #include "platform/memory_clipboard_store.h"
 #include "win32/clipboard.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_popup";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
-        kit::InstallFontSubstitutes();
-        return a;
-    }();
-    return *app;
-}
+using bench::App;
 
 // The clipboard as the plain copy of a 1 MiB value leaves it.
 void PlaceMebibyteValue(TMainForm& form) {

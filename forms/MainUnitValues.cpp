@@ -20,6 +20,20 @@ using namespace mainunit;
 // UNICODETEXT is placed straight from the text's UTF-16 units.
 static_assert(std::endian::native == std::endian::little, "UTF-16 units are placed as little-endian octets");
 
+namespace {
+
+// A format's data as listed (text formats without their terminator when asText is set); empty
+// when it has none or nothing could be read.
+quorvel::NOctetString ReadFormat(quorvel::NWin32Clipboard& clipboard, std::uint32_t format, bool asText) {
+    const std::uint32_t n = clipboard.dataSize(format);
+    if (n == 0) return {};
+    quorvel::NOctetString octets(n);
+    octets.resize(clipboard.getData(format, octets.data(), n, asText));
+    return octets;
+}
+
+}  // namespace
+
 // ---- Copies ----
 
 bool TMainForm::PlaceValue(const quorvel::NOctetString& octets, std::u16string_view text) {
@@ -74,13 +88,9 @@ bool TMainForm::PasteValue(kit::RichEdit* field) {
     // platform does not hand out (above its size limit): the paste fails rather than take
     // the text beside it.
     if (clipboard.indexOf(ByteStringFormat) >= 0) {
-        const std::uint32_t n = clipboard.dataSize(ByteStringFormat);
-        if (n == 0) return false;
-        quorvel::NOctetString octets(n);
-        octets.resize(clipboard.getData(ByteStringFormat, octets.data(), n, false));
+        const quorvel::NOctetString octets = ReadFormat(clipboard, ByteStringFormat, false);
         // Nothing read replaces nothing: the selection stays.
-        if (octets.empty()) return false;
-        return SetFieldBytes(octets, field, false);
+        return !octets.empty() && SetFieldBytes(octets, field, false);
     }
 
     const std::uint32_t n = clipboard.dataSize(platform::CF_UNICODETEXT) & ~std::uint32_t{1};
@@ -99,15 +109,10 @@ bool TMainForm::PasteClipboardEntryAsBytes(kit::RichEdit* field, std::int32_t in
     quorvel::NWin32Clipboard clipboard(ClipboardOwner());
     const auto& entries = clipboard.entries();
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return false;
-    const std::uint32_t format = entries[static_cast<std::size_t>(index)].format();
-    // No data, or a block above the platform's size limit (listed without data).
-    const std::uint32_t n = clipboard.dataSize(format);
-    if (n == 0) return false;
-    // Text formats without their terminator; every other format whole.
-    quorvel::NOctetString octets(n);
-    octets.resize(clipboard.getData(format, octets.data(), n, true));
-    if (octets.empty()) return false;
-    return SetFieldBytes(octets, field, false);
+    // Text formats without their terminator; every other format whole. No data (also a block
+    // above the platform's size limit, listed without data) or nothing read: no paste.
+    const quorvel::NOctetString octets = ReadFormat(clipboard, entries[static_cast<std::size_t>(index)].format(), true);
+    return !octets.empty() && SetFieldBytes(octets, field, false);
 }
 
 // ---- The item handlers ----
