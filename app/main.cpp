@@ -1,6 +1,8 @@
 // Program entry: the start-up values every unit relies on, the application, the clipboard over
 // the system clipboard, the services, the main window and the dialogs; runs until the main
 // window closes and returns 0 in every case.
+#include "CopyHexUnit.h"
+#include "CopyStrUnit.h"
 #include "MainUnit.h"
 #include "bigint/long_int.h"
 #include "bigint/startup_time.h"
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
         TMainForm mainForm;
         // ---- The dialogs, created here after the main window, in this order:
         //      TRsaKeyGenForm, TSharedKeyGenForm, TCopyHexForm, TCopyStrForm ----
+        TCopyHexForm copyHexForm(&mainForm);
+        CopyHexForm = &copyHexForm;
+        TCopyStrForm copyStrForm(&mainForm);
+        CopyStrForm = &copyStrForm;
 
         mainForm.show();
         QApplication::exec();

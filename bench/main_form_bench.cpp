@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "MainUnit.h"
+#include "offscreen_app.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,18 +17,7 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_main_form";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
-        kit::InstallFontSubstitutes();
-        return a;
-    }();
-    return *app;
-}
+using bench::App;
 
 // Everything the window has queued (layout, paint) done, and the field painted.
 void Shown(QWidget* widget) {

@@ -2,6 +2,8 @@
 
 #include "required_tint.h"
 
+TCopyHexForm* CopyHexForm = nullptr;
+
 TCopyHexForm::TCopyHexForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dialog, QStringLiteral("CopyHexForm")) {
     SetCaption(QStringLiteral("値を16進書式付きでコピー"));
     SetClientSize(203, 364);

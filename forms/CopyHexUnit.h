@@ -76,3 +76,7 @@ private:
     // The line-break count's edit, arrows and label are usable exactly when the box is checked.
     void FollowEolCheckBox();
 };
+
+// The program's one instance, created by the program entry after the main window (tests set
+// their own); the main window's popup items show it.
+extern TCopyHexForm* CopyHexForm;

@@ -2,6 +2,8 @@
 
 #include "required_tint.h"
 
+TCopyStrForm* CopyStrForm = nullptr;
+
 TCopyStrForm::TCopyStrForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dialog, QStringLiteral("CopyStrForm")) {
     SetCaption(QStringLiteral("値を文字列としてコピー"));
     SetClientSize(245, 207);

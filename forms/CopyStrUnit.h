@@ -43,3 +43,7 @@ public:
 protected:
     void Loaded() override;
 };
+
+// The program's one instance, created by the program entry after the main window (tests set
+// their own); the main window's popup items show it.
+extern TCopyStrForm* CopyStrForm;

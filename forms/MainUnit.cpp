@@ -16,6 +16,7 @@ TMainForm::TMainForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Main, QSt
     CreateSharedPage();
     CreateRsaPage();
     CreateHashPage();
+    CreatePopupMenu();
 
     LabelHexAlpha = new kit::Label(this, QStringLiteral("LabelHexAlpha"), QStringLiteral("16進数の表記"));
     LabelHexAlpha->SetBounds(16, 508, 90, 16);

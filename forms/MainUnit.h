@@ -17,14 +17,19 @@
 
 #include "bigint/long_int.h"
 #include "bigint/octet_string.h"
+#include "forms/core/copy_hex_format.h"
+#include "forms/core/copy_str_decode.h"
 #include "forms/core/hex_field.h"
 #include "kit/kit.h"
+#include "platform/clipboard.h"
 #include "platform/system.h"
 
 #include <QVarLengthArray>
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <initializer_list>
 
 // The argument of every tab refresh: the data fields whose text has just changed. A refresh
@@ -246,8 +251,98 @@ public:
     bool ComputeHash();
 
     // ---- Popup menu, copying and pasting, files, key generation ----
-    // (the <field>MouseDown handlers, the popup items' handlers, SaveFileDialogTypeChange and
-    // the key-generation buttons' handlers go here)
+    // (SaveFileDialogTypeChange and the key-generation buttons' handlers go here too)
+
+    // What the clipboard holds, as a right click on a data field sees it. The values are
+    // fixed; 4, 6 and 8 are not used.
+    enum ClipboardClass : std::int32_t {
+        ccNothing = 0,        // the clipboard did not open, or lists no format
+        ccText = 1,           // TEXT that is no hexadecimal key export
+        ccNoText = 2,         // formats, but neither "Byte String" nor TEXT data
+        ccBytes = 3,          // "Byte String" that is no key export
+        ccSharedKey = 5,      // an exported DES / AES key
+        ccRsaPublicKey = 7,   // an exported RSA public key
+        ccRsaPrivateKey = 9,  // an exported RSA private key
+    };
+    // The largest block the classification tries key imports on: "Byte String" data of up to
+    // this many octets, TEXT data of up to twice as many digits and its terminator. The
+    // largest key export is about 10 KB; a larger block is classed without being read.
+    static constexpr std::uint32_t MaxKeyTrialOctets = 64 * 1024;
+
+    // The popup menu's items, in menu order (the three formatted copies in a submenu; the
+    // paste-as-octets submenu is rebuilt at every right click on a value field).
+    kit::MenuItem* PopupItemCopy;
+    kit::MenuItem* PopupItemCopyHex;
+    kit::MenuItem* PopupItemCopyHexByte;
+    kit::MenuItem* PopupItemCopyHexByteC;
+    kit::MenuItem* PopupItemCopyHexDetailed;
+    kit::MenuItem* PopupItemCopyStr;
+    kit::MenuItem* PopupItemPaste;
+    kit::MenuItem* PopupItemPasteBinary;
+    kit::MenuItem* PopupItemEraseAll;
+    kit::MenuItem* PopupItemSeparator1;
+    kit::MenuItem* PopupItemCopyKey;
+    kit::MenuItem* PopupItemPasteKey;
+    kit::MenuItem* PopupItemSeparator2;
+    kit::MenuItem* PopupItemOpen;
+    kit::MenuItem* PopupItemSave;
+
+    // The right-button press on a data field: classifies the clipboard and sets the items.
+    void SharedKeyMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void SharedIvMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void SharedPlainMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void SharedCipherMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaModulusMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaPubExpMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaPrivExpMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaPrime1MouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaPrime2MouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaExp1MouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaExp2MouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaCoeffMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaPlainMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaCipherMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void RsaLabelMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void HashKeyMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void HashTextMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+    void HashDigestMouseDown(kit::Component* sender, kit::MouseButton button, int x, int y);
+
+    // The popup items' handlers. Each acts on FocusedDataField() and does nothing without one.
+    void PopupItemCopyClick(kit::Component* sender);
+    void PopupItemCopyHexByteClick(kit::Component* sender);
+    void PopupItemCopyHexByteCClick(kit::Component* sender);
+    void PopupItemCopyHexDetailedClick(kit::Component* sender);
+    void PopupItemCopyStrClick(kit::Component* sender);
+    void PopupItemPasteClick(kit::Component* sender);
+    // Every item of the paste-as-octets submenu: pastes the format at the item's position.
+    void PopupItemPasteBinaryClick(kit::Component* sender);
+    void PopupItemEraseAllClick(kit::Component* sender);
+    void PopupItemCopyKeyClick(kit::Component* sender);
+    void PopupItemPasteKeyClick(kit::Component* sender);
+    void PopupItemOpenClick(kit::Component* sender);
+    void PopupItemSaveClick(kit::Component* sender);
+
+    // The clipboard's class (ClipboardClass); opens the clipboard for the call only.
+    std::int32_t ClassifyClipboard();
+    // The data field of the active page that has the keyboard focus; null when none has it.
+    kit::RichEdit* FocusedDataField() const;
+    // Whether the fields hold an RSA key: a public key (modulus and public exponent), or the
+    // private key of the chosen key type.
+    bool RsaKeyInFields() const;
+
+    // Copies of a field's value; true when at least one format was placed. The field's
+    // octets go as "Byte String" (not by CopyAsString), its text as UNICODETEXT.
+    bool CopyValue(kit::RichEdit* field);
+    bool CopyFormattedHex(kit::RichEdit* field, const TCopyHexConfiguration& configuration);
+    bool CopyAsString(kit::RichEdit* field, const TCopyStrConfiguration& configuration);
+    // Pastes into the field's selection; true when the field was written.
+    bool PasteValue(kit::RichEdit* field);
+    bool PasteClipboardEntryAsBytes(kit::RichEdit* field, std::int32_t index);
+
+    // The window the clipboard is opened for.
+    platform::WindowHandle ClipboardOwner() const { return const_cast<TMainForm*>(this); }
+    // Refreshes the active page with the list (the frame of the field-writing popup items).
+    void RefreshActivePage(const ChangedFieldList& list);
 
 protected:
     void Loaded() override;
@@ -287,6 +382,25 @@ private:
     bool SharedCipherOperation(bool encrypt);
     // The CMAC tag width of the MAC-width text; 0 outside CMAC.
     std::uint32_t SharedMacWidth() const;
+
+    // ---- Popup menu ----
+    // The items of the popup menu, and the data fields' mouse-down handlers bound.
+    void CreatePopupMenu();
+    // The mouse-down handlers' common body.
+    void DataFieldMouseDown(kit::RichEdit* field, kit::MouseButton button);
+    // Empties the paste-as-octets submenu and fills it with the clipboard's formats.
+    void RebuildPasteBinaryMenu();
+    // Whether the field's text is not empty and valid.
+    bool FieldHasValue(FieldIndex index) const;
+    // The item chosen in the RSA key-type selector (0 non-CRT, 1 CRT); -1 without one.
+    int RsaKeyTypeIndex() const;
+    // The frame of the items that write the target field: the update lock and Updating held,
+    // the edit run on the target, the active page refreshed with the target when it reports a
+    // change.
+    void RunTargetEdit(const std::function<bool(kit::RichEdit*)>& edit);
+    // Empties the clipboard and places the octets (when there are any) as "Byte String" and
+    // the text with its terminator as UNICODETEXT; true when either was placed.
+    bool PlaceValue(const quorvel::NOctetString& octets, std::u16string_view text);
 
     std::array<kit::RichEdit*, DataFieldCount> dataFields_{};
     // Set while the preset selector's own change handler refreshes: a choice made in the

@@ -19,8 +19,7 @@ namespace platform {
 struct GlobalMemory {
     bool isMemory = true;            // false: clipboard data of another kind (a bitmap)
     bool ownedByClipboard = false;
-    std::unique_ptr<std::uint8_t[]> octets;
-    std::size_t size = 0;
+    Octets octets;  // never without storage, so that a lock of an empty block is not null
     unsigned locks = 0;
 };
 
@@ -46,24 +45,28 @@ Registry& registry()
 
 std::atomic<bool> allocationRefused{false};
 
-GlobalHandle newBlock(std::size_t size)
+// A block that takes the octets over (no copy).
+GlobalHandle blockOf(Octets&& octets)
 {
-    if (size > maxDataOctets) return nullptr;
+    if (octets.size() > maxDataOctets) return nullptr;
     try {
         auto block = std::make_unique<GlobalMemory>();
-        block->octets = std::make_unique<std::uint8_t[]>(std::max<std::size_t>(size, 1));
-        block->size = size;
+        if (octets.capacity() == 0) octets.reserve(1);
+        block->octets = std::move(octets);
         return block.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-GlobalHandle blockOf(const Octets& octets)
+GlobalHandle newBlock(std::size_t size)
 {
-    GlobalHandle block = newBlock(octets.size());
-    if (block != nullptr && !octets.empty()) std::memcpy(block->octets.get(), octets.data(), octets.size());
-    return block;
+    if (size > maxDataOctets) return nullptr;
+    try {
+        return blockOf(Octets(size, 0));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // ---- The open clipboard -------------------------------------------------------------------
@@ -129,10 +132,39 @@ struct Session {
         return convertText(source, *octets, format);
     }
 
+    // The conversion of a text that is ASCII up to its terminator (the code page keeps ASCII
+    // as it is): units narrowed or widened; nullopt for any other text.
+    static std::optional<Octets> convertAsciiText(std::uint32_t from, const Octets& octets, std::uint32_t to)
+    {
+        Octets out;
+        if (from == CF_UNICODETEXT && to != CF_UNICODETEXT) {
+            out.reserve(octets.size() / 2 + 1);
+            for (std::size_t i = 0; i + 1 < octets.size(); i += 2) {
+                if (octets[i + 1] != 0 || octets[i] >= 0x80) return std::nullopt;
+                if (octets[i] == 0) break;
+                out.push_back(octets[i]);
+            }
+            out.push_back(0);
+        } else if (from != CF_UNICODETEXT && to == CF_UNICODETEXT) {
+            out.reserve(octets.size() * 2 + 2);
+            for (std::uint8_t o : octets) {
+                if (o >= 0x80) return std::nullopt;
+                if (o == 0) break;
+                out.push_back(o);
+                out.push_back(0);
+            }
+            out.insert(out.end(), 2, 0);
+        } else {
+            return std::nullopt;
+        }
+        return out;
+    }
+
     // Text up to its terminator (or the end of the block) in one text format, converted to
     // another with that format's terminator. TEXT and OEMTEXT share the ANSI code page.
     static Octets convertText(std::uint32_t from, const Octets& octets, std::uint32_t to)
     {
+        if (std::optional<Octets> ascii = convertAsciiText(from, octets, to)) return std::move(*ascii);
         std::u16string text;
         if (from == CF_UNICODETEXT) {
             for (std::size_t i = 0; i + 1 < octets.size(); i += 2) {
@@ -242,7 +274,7 @@ void* globalLock(GlobalHandle block)
 {
     if (block == nullptr || !block->isMemory) return nullptr;
     ++block->locks;
-    return block->octets.get();
+    return block->octets.data();
 }
 
 bool globalUnlock(GlobalHandle block)
@@ -253,7 +285,7 @@ bool globalUnlock(GlobalHandle block)
 
 std::size_t globalSize(GlobalHandle block)
 {
-    return block != nullptr && block->isMemory ? block->size : 0;
+    return block != nullptr && block->isMemory ? block->octets.size() : 0;
 }
 
 GlobalHandle globalFree(GlobalHandle block)
@@ -323,14 +355,14 @@ GlobalHandle getClipboardData(std::uint32_t format)
 
     GlobalHandle handle = nullptr;
     if (std::optional<Octets> octets = s.store->data(format)) {
-        handle = blockOf(*octets);
+        handle = blockOf(std::move(*octets));
     } else if (const std::vector<std::uint32_t> placed = s.store->formats();
                std::find(placed.begin(), placed.end(), format) != placed.end()) {
         handle = new GlobalMemory{};  // present, but no memory block
         handle->isMemory = false;
     } else {
         s.refreshListing();
-        if (std::optional<Octets> derived = s.derivedText(format)) handle = blockOf(*derived);
+        if (std::optional<Octets> derived = s.derivedText(format)) handle = blockOf(std::move(*derived));
     }
     if (handle == nullptr) return nullptr;
     handle->ownedByClipboard = true;
@@ -344,8 +376,7 @@ GlobalHandle setClipboardData(std::uint32_t format, GlobalHandle block)
     std::lock_guard lock(s.mutex);
     if (!s.open || format == 0 || block == nullptr || !block->isMemory || block->ownedByClipboard)
         return nullptr;
-    Octets octets(block->octets.get(), block->octets.get() + block->size);
-    if (!s.store->put(format, std::move(octets))) return nullptr;
+    if (!s.store->put(format, block->octets)) return nullptr;
     // The old data of this format, and text derived from an older text, are gone.
     s.dropBlocks([&](std::uint32_t f) { return f == format || (isTextFormat(format) && isTextFormat(f)); });
     block->ownedByClipboard = true;

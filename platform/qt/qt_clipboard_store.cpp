@@ -49,6 +49,13 @@ QString fromAnsi(const Octets& octets) {
 
 bool isText(std::uint32_t format) { return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT; }
 
+// Targets of the X11 selection protocol that the clipboard may report among the data types;
+// they describe the transfer, not data that was copied.
+bool isSelectionProtocolTarget(const QString& type) {
+    return type == QLatin1String("TARGETS") || type == QLatin1String("MULTIPLE") ||
+           type == QLatin1String("TIMESTAMP") || type == QLatin1String("SAVE_TARGETS");
+}
+
 }  // namespace
 
 QtClipboardStore::QtClipboardStore() {
@@ -94,6 +101,7 @@ const std::vector<QtClipboardStore::Entry>& QtClipboardStore::current() {
         listing_.clear();
         if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
             for (const QString& type : mime->formats()) {
+                if (isSelectionProtocolTarget(type)) continue;
                 const std::uint32_t format = formatOfMimeType(type);
                 if (format == 0) continue;
                 const bool listed = std::any_of(listing_.begin(), listing_.end(),

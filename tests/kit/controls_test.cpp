@@ -325,6 +325,7 @@ TEST(PopupMenu, ItemsMadeAndDestroyedAtRunTimeTellTheirHandlerWhichWasClicked) {
     kit::MenuItem* binary = menu.Items().Add("バイト列と見なして貼り付け(&G)", "PopupItemPasteBinary");
     EXPECT_TRUE(menu.Items().Item(1)->IsSeparator());
     EXPECT_TRUE(menu.Items().Item(1)->Action()->isSeparator());
+    EXPECT_TRUE(menu.Items().Item(1)->Action()->text().isEmpty()) << "a separator draws no text";
 
     std::vector<std::pair<int, QString>> clicked;
     const auto handler = [&](kit::Component* sender) {

@@ -95,6 +95,8 @@ TEST(QtClipboardStore, ForeignTypesAreRegisteredNamesAndTheListingFollowsChanges
     QtClipboardStore store;
     auto* mime = new QMimeData;
     mime->setData("image/png", QByteArray("\x89PNG", 4));
+    // What an X11 clipboard reports of the selection protocol is no data.
+    for (const char* target : {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"}) mime->setData(target, "x");
     QGuiApplication::clipboard()->setMimeData(mime);
     const std::uint32_t png = platform::registerClipboardFormat(u"image/png");
     EXPECT_GE(png, platform::firstRegisteredFormat);

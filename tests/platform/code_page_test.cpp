@@ -70,6 +70,20 @@ TEST(CodePage, AnsiCodePageIsCp932BothWays)
     }
 }
 
+// The clipboard converts ASCII text between TEXT and UNICODETEXT without the code page; that
+// is only right while the code page keeps every ASCII character as it is.
+TEST(CodePage, AnsiCodePageKeepsAscii)
+{
+    std::string ascii;
+    std::u16string wide;
+    for (char16_t c = 1; c < 0x80; ++c) {
+        ascii.push_back(static_cast<char>(c));
+        wide.push_back(c);
+    }
+    EXPECT_EQ(toWide(CP_ACP, ascii), wide);
+    EXPECT_EQ(platform::wideToMultiByte(CP_ACP, wide), ascii);
+}
+
 TEST(CodePage, AnsiCodePageReplacesWhatItCannotConvert)
 {
     EXPECT_EQ(toWide(CP_ACP, "a\x80" "b"), u"a\uFFFDb");

@@ -19,9 +19,9 @@ MenuItem::MenuItem(MenuItem* parent, QMenu* owningMenu, const QString& caption, 
         submenu_ = owningMenu;
         return;
     }
-    action_ = new QAction(caption, owningMenu);
+    action_ = new QAction(owningMenu);
     action_->setObjectName(name);
-    action_->setSeparator(IsSeparator());
+    ShowCaption();
     owningMenu->addAction(action_);
     QObject::connect(action_, &QAction::triggered, action_, [this] {
         const MenuItem* outer = running;
@@ -46,10 +46,13 @@ MenuItem::~MenuItem() {
 
 void MenuItem::SetCaption(const QString& caption) {
     caption_ = caption;
-    if (action_ != nullptr) {
-        action_->setText(caption);
-        action_->setSeparator(IsSeparator());
-    }
+    if (action_ != nullptr) ShowCaption();
+}
+
+void MenuItem::ShowCaption() {
+    // A separator shows a line only: styles draw a separator's text beside it.
+    action_->setText(IsSeparator() ? QString() : caption_);
+    action_->setSeparator(IsSeparator());
 }
 
 void MenuItem::SetEnabled(bool enabled) {

@@ -51,6 +51,7 @@ public:
 private:
     friend class PopupMenu;
     MenuItem(MenuItem* parent, QMenu* owningMenu, const QString& caption, const QString& name);
+    void ShowCaption();
 
     MenuItem* parent_;
     QString caption_;
