@@ -2,6 +2,8 @@
 // the system clipboard, the services, the main window and the dialogs; runs until the main
 // window closes and returns 0 in every case.
 #include "MainUnit.h"
+#include "RsaKeyGenUnit.h"
+#include "SharedKeyGenUnit.h"
 #include "bigint/long_int.h"
 #include "bigint/startup_time.h"
 #include "kit/kit.h"
@@ -35,6 +37,20 @@ void InitializeUnits() {
     quorvel::NLongInt<131072>::initDigitWidth();
 }
 
+// A dialog's single instance, reachable through its unit's global pointer while it lives.
+template <class Form>
+class SingleForm {
+public:
+    explicit SingleForm(Form*& global) : global_(global) { global_ = &form_; }
+    ~SingleForm() { global_ = nullptr; }
+    SingleForm(const SingleForm&) = delete;
+    SingleForm& operator=(const SingleForm&) = delete;
+
+private:
+    Form*& global_;
+    Form form_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +66,8 @@ int main(int argc, char** argv) {
         TMainForm mainForm;
         // ---- The dialogs, created here after the main window, in this order:
         //      TRsaKeyGenForm, TSharedKeyGenForm, TCopyHexForm, TCopyStrForm ----
+        SingleForm<TRsaKeyGenForm> rsaKeyGenForm(RsaKeyGenForm);
+        SingleForm<TSharedKeyGenForm> sharedKeyGenForm(SharedKeyGenForm);
 
         mainForm.show();
         QApplication::exec();

@@ -6,6 +6,8 @@
 #include "MainUnitGuards.h"
 #include "win32/clipboard.h"
 
+#include <optional>
+
 using namespace mainunit;
 namespace hexfield = vantaro::hexfield;
 
@@ -104,11 +106,29 @@ void TMainForm::RunChangeHandler(Refresh refresh, const ChangedFieldList& list) 
     (this->*refresh)(list);
 }
 
-void TMainForm::RunOperation(kit::Control* output, Operation operation, Refresh refresh, kit::RichEdit* written) {
+void TMainForm::RunOperation(kit::Control* output, Operation operation, Refresh refresh, kit::RichEdit* written,
+                             kit::Button* selfDisabled) {
     LockGuard lock(UpdateLock);
     FlagScope updating(Updating);
     BusyCursor busy(output);
-    if ((this->*operation)()) (this->*refresh)({written});
+    bool done = false;
+    {
+        // Enabled again at once after a failure; after a success the refresh decides.
+        std::optional<DisabledScope> disabled;
+        if (selfDisabled != nullptr) disabled.emplace(selfDisabled);
+        done = (this->*operation)();
+    }
+    if (done) (this->*refresh)({written});
+}
+
+void TMainForm::RunVerification(kit::RichEdit* message, kit::RichEdit* signature, kit::Button* button,
+                                Operation operation) {
+    LockGuard lock(UpdateLock);
+    FlagScope updating(Updating);
+    BusyCursor messageBusy(message);
+    BusyCursor signatureBusy(signature);
+    DisabledScope disabled(button);
+    (this->*operation)();
 }
 
 void TMainForm::NormalizeField(FieldIndex index, int minDigits, int maxDigits) {

@@ -92,6 +92,7 @@ void TMainForm::CreateSharedPage() {
 
     ButtonSharedGen = new kit::Button(sheet, QStringLiteral("ButtonSharedGen"), QStringLiteral("鍵を生成..."));
     ButtonSharedGen->SetBounds(184, 128, 89, 25);
+    ButtonSharedGen->OnClick = kit::Bind(this, &TMainForm::ButtonSharedGenClick);
 
     LabelSharedIv = CreateLabel(sheet, QStringLiteral("LabelSharedIv"), QStringLiteral("IV／カウンター列(hex)"), 184, 162);
     SharedIv = CreateDataField(sheet, fiSharedIv, QStringLiteral("SharedIv"), 184, 178, 161, 97);
@@ -435,10 +436,5 @@ void TMainForm::ButtonSharedSignClick(kit::Component*) {
 }
 
 void TMainForm::ButtonSharedVerifyClick(kit::Component*) {
-    LockGuard lock(UpdateLock);
-    FlagScope updating(Updating);
-    BusyCursor plainBusy(SharedPlain);
-    BusyCursor cipherBusy(SharedCipher);
-    DisabledScope disabled(ButtonSharedVerify);
-    SharedVerify();
+    RunVerification(SharedPlain, SharedCipher, ButtonSharedVerify, &TMainForm::SharedVerify);
 }
