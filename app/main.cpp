@@ -37,11 +37,12 @@ void InitializeUnits() {
     quorvel::NLongInt<131072>::initDigitWidth();
 }
 
-// A dialog's single instance, reachable through its unit's global pointer while it lives.
+// A dialog's single instance, owned by the main window (which it is shown centred over) and
+// reachable through its unit's global pointer while it lives; it goes before the main window.
 template <class Form>
 class SingleForm {
 public:
-    explicit SingleForm(Form*& global) : global_(global) { global_ = &form_; }
+    SingleForm(Form*& global, QWidget* owner) : global_(global), form_(owner) { global_ = &form_; }
     ~SingleForm() { global_ = nullptr; }
     SingleForm(const SingleForm&) = delete;
     SingleForm& operator=(const SingleForm&) = delete;
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
         TMainForm mainForm;
         // ---- The dialogs, created here after the main window, in this order:
         //      TRsaKeyGenForm, TSharedKeyGenForm, TCopyHexForm, TCopyStrForm ----
-        SingleForm<TRsaKeyGenForm> rsaKeyGenForm(RsaKeyGenForm);
-        SingleForm<TSharedKeyGenForm> sharedKeyGenForm(SharedKeyGenForm);
+        SingleForm<TRsaKeyGenForm> rsaKeyGenForm(RsaKeyGenForm, &mainForm);
+        SingleForm<TSharedKeyGenForm> sharedKeyGenForm(SharedKeyGenForm, &mainForm);
 
         mainForm.show();
         QApplication::exec();

@@ -67,7 +67,7 @@ bool Below(const MeasuredNumber& x, const Number& n) { return x.fits && x.value 
 void TMainForm::CreateRsaPage() {
     QWidget* sheet = RSA;
     const int left = 8;
-    const int choiceWidth = 146;
+    const int choiceWidth = 120;
 
     RsaKeyTypes = new kit::RadioGroup(sheet, QStringLiteral("RsaKeyTypes"), QStringLiteral("鍵種別"),
                                       {QStringLiteral("non-CRT鍵"), QStringLiteral("CRT鍵")});
@@ -76,7 +76,7 @@ void TMainForm::CreateRsaPage() {
     RsaKeyTypes->OnClick = kit::Bind(this, &TMainForm::RsaKeyTypesClick);
 
     LabelRsaKeyLength = CreateLabel(sheet, QStringLiteral("LabelRsaKeyLength"), QStringLiteral("鍵長(bits)"), left, 70);
-    RsaKeyLength = CreateLabel(sheet, QStringLiteral("RsaKeyLength"), QStringLiteral("0"), left + 72, 70);
+    RsaKeyLength = CreateLabel(sheet, QStringLiteral("RsaKeyLength"), QStringLiteral("0"), left + 68, 70);
     RsaKeyLength->setMinimumWidth(60);
 
     ButtonRsaGen = new kit::Button(sheet, QStringLiteral("ButtonRsaGen"), QStringLiteral("鍵を生成..."));
@@ -150,27 +150,27 @@ void TMainForm::CreateRsaPage() {
     // buttons and the result at the right.
     const Field fields[] = {
         {LabelRsaModulus, RsaModulus, fiRsaModulus, u"LabelRsaModulus", u"RsaModulus", u"モジュラス[n](hex)",
-         164, 4, 121, 156, &TMainForm::RsaModulusChange, &TMainForm::RsaModulusKeyPress},
+         136, 4, 140, 156, &TMainForm::RsaModulusChange, &TMainForm::RsaModulusKeyPress},
         {LabelRsaPubExp, RsaPubExp, fiRsaPubExp, u"LabelRsaPubExp", u"RsaPubExp", u"公開指数[e](hex)",
-         164, 180, 121, 68, &TMainForm::RsaPubExpChange, &TMainForm::RsaPubExpKeyPress},
+         136, 180, 140, 68, &TMainForm::RsaPubExpChange, &TMainForm::RsaPubExpKeyPress},
         {LabelPrivExp, RsaPrivExp, fiRsaPrivExp, u"LabelPrivExp", u"RsaPrivExp", u"non-CRT秘密指数[d](hex)",
-         164, 268, 121, 68, &TMainForm::RsaPrivExpChange, &TMainForm::RsaPrivExpKeyPress},
+         136, 268, 140, 68, &TMainForm::RsaPrivExpChange, &TMainForm::RsaPrivExpKeyPress},
         {LabelRsaPrime1, RsaPrime1, fiRsaPrime1, u"LabelRsaPrime1", u"RsaPrime1", u"CRT秘密素数1[p](hex)",
-         293, 4, 121, 68, &TMainForm::RsaPrime1Change, &TMainForm::RsaPrime1KeyPress},
+         284, 4, 140, 68, &TMainForm::RsaPrime1Change, &TMainForm::RsaPrime1KeyPress},
         {LabelRsaPrime2, RsaPrime2, fiRsaPrime2, u"LabelRsaPrime2", u"RsaPrime2", u"CRT秘密素数2[q](hex)",
-         293, 92, 121, 68, &TMainForm::RsaPrime2Change, &TMainForm::RsaPrime2KeyPress},
+         284, 92, 140, 68, &TMainForm::RsaPrime2Change, &TMainForm::RsaPrime2KeyPress},
         {LabelRsaExp1, RsaExp1, fiRsaExp1, u"LabelRsaExp1", u"RsaExp1", u"CRT秘密指数1[dP](hex)",
-         293, 180, 121, 68, &TMainForm::RsaExp1Change, &TMainForm::RsaExp1KeyPress},
+         284, 180, 140, 68, &TMainForm::RsaExp1Change, &TMainForm::RsaExp1KeyPress},
         {LabelRsaExp2, RsaExp2, fiRsaExp2, u"LabelRsaExp2", u"RsaExp2", u"CRT秘密指数2[dQ](hex)",
-         293, 268, 121, 68, &TMainForm::RsaExp2Change, &TMainForm::RsaExp2KeyPress},
+         284, 268, 140, 68, &TMainForm::RsaExp2Change, &TMainForm::RsaExp2KeyPress},
         {LabelRsaCoeff, RsaCoeff, fiRsaCoeff, u"LabelRsaCoeff", u"RsaCoeff", u"CRT秘密因子[qInv](hex)",
-         293, 356, 121, 68, &TMainForm::RsaCoeffChange, &TMainForm::RsaCoeffKeyPress},
+         284, 356, 140, 68, &TMainForm::RsaCoeffChange, &TMainForm::RsaCoeffKeyPress},
         {LabelRsaLabel, RsaLabel, fiRsaLabel, u"LabelRsaLabel", u"RsaLabel", u"暗号-ラベル(hex)",
-         164, 356, 121, 68, &TMainForm::RsaLabelChange, &TMainForm::RsaLabelKeyPress},
+         136, 356, 140, 68, &TMainForm::RsaLabelChange, &TMainForm::RsaLabelKeyPress},
         {LabelRsaPlain, RsaPlain, fiRsaPlain, u"LabelRsaPlain", u"RsaPlain", u"平文／テキスト(hex)",
-         422, 4, 105, 388, &TMainForm::RsaPlainChange, &TMainForm::RsaPlainKeyPress},
+         432, 4, 100, 388, &TMainForm::RsaPlainChange, &TMainForm::RsaPlainKeyPress},
         {LabelRsaCipher, RsaCipher, fiRsaCipher, u"LabelRsaCipher", u"RsaCipher", u"暗号文／署名(hex)",
-         610, 4, 105, 388, &TMainForm::RsaCipherChange, &TMainForm::RsaCipherKeyPress},
+         615, 4, 100, 388, &TMainForm::RsaCipherChange, &TMainForm::RsaCipherKeyPress},
     };
     for (const Field& f : fields) {
         f.label = CreateLabel(sheet, QString::fromUtf16(f.labelName), QString::fromUtf16(f.caption), f.left, f.top);
@@ -199,16 +199,16 @@ void TMainForm::CreateRsaPage() {
     };
     for (const Operation& op : operations) {
         op.button = new kit::Button(sheet, QString::fromUtf16(op.name), QString::fromUtf16(op.caption));
-        op.button->SetBounds(531, op.top, 75, 25);
+        op.button->SetBounds(536, op.top, 75, 25);
         op.button->SetHint(QString::fromUtf16(op.hint));
         op.button->OnClick = kit::Bind(this, op.click);
     }
 
     ButtonRsaErasePlain = new kit::Button(sheet, QStringLiteral("ButtonRsaErasePlain"), QStringLiteral("すべて削除"));
-    ButtonRsaErasePlain->SetBounds(437, 414, 75, 25);
+    ButtonRsaErasePlain->SetBounds(444, 414, 75, 25);
     ButtonRsaErasePlain->OnClick = kit::Bind(this, &TMainForm::ButtonRsaErasePlainClick);
     ButtonRsaEraseCipher = new kit::Button(sheet, QStringLiteral("ButtonRsaEraseCipher"), QStringLiteral("すべて削除"));
-    ButtonRsaEraseCipher->SetBounds(625, 414, 75, 25);
+    ButtonRsaEraseCipher->SetBounds(627, 414, 75, 25);
     ButtonRsaEraseCipher->OnClick = kit::Bind(this, &TMainForm::ButtonRsaEraseCipherClick);
 }
 
