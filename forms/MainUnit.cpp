@@ -77,6 +77,15 @@ kit::Label* TMainForm::CreateLabel(QWidget* sheet, const QString& name, const QS
     return label;
 }
 
+void TMainForm::CreateOperationButtons(QWidget* sheet, int left, std::initializer_list<OperationButton> buttons) {
+    for (const OperationButton& op : buttons) {
+        op.button = new kit::Button(sheet, QString::fromUtf16(op.name), QString::fromUtf16(op.caption));
+        op.button->SetBounds(left, op.top, 75, 25);
+        op.button->SetHint(QString::fromUtf16(op.hint));
+        op.button->OnClick = kit::Bind(this, op.click);
+    }
+}
+
 int TMainForm::FieldIndexOf(const kit::RichEdit* field) const {
     for (int i = 0; i < DataFieldCount; ++i) {
         if (dataFields_[static_cast<std::size_t>(i)] == field && field != nullptr) return i;

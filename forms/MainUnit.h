@@ -323,6 +323,16 @@ private:
     // KeyPress handlers, registered under its index.
     kit::RichEdit* CreateDataField(QWidget* sheet, FieldIndex index, const QString& name, int left, int top,
                                    int width, int height);
+    // The four operation buttons of a page, 75 x 25 at `left`, each with its hint and click.
+    struct OperationButton {
+        kit::Button*& button;
+        const char16_t* name;
+        const char16_t* caption;
+        const char16_t* hint;
+        int top;
+        void (TMainForm::*click)(kit::Component*);
+    };
+    void CreateOperationButtons(QWidget* sheet, int left, std::initializer_list<OperationButton> buttons);
     // A label over a field or choice.
     kit::Label* CreateLabel(QWidget* sheet, const QString& name, const QString& caption, int left, int top);
 

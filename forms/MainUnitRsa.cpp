@@ -179,30 +179,15 @@ void TMainForm::CreateRsaPage() {
         f.field->OnKeyPress = kit::Bind(this, f.keyPress);
     }
 
-    struct Operation {
-        kit::Button*& button;
-        const char16_t* name;
-        const char16_t* caption;
-        const char16_t* hint;
-        int top;
-        void (TMainForm::*click)(kit::Component*);
-    };
-    const Operation operations[] = {
-        {ButtonRsaEncrypt, u"ButtonRsaEncrypt", u"＞暗号化＞", u"RSA暗号化 公開鍵を使用", 140,
-         &TMainForm::ButtonRsaEncryptClick},
-        {ButtonRsaDecrypt, u"ButtonRsaDecrypt", u"＜ 復号 ＜", u"RSA復号 秘密鍵を使用", 175,
-         &TMainForm::ButtonRsaDecryptClick},
-        {ButtonRsaSign, u"ButtonRsaSign", u"＞ 署名 ＞", u"デジタル署名生成 秘密鍵を使用", 240,
-         &TMainForm::ButtonRsaSignClick},
-        {ButtonRsaVerify, u"ButtonRsaVerify", u"＞ 検証 ＜", u"デジタル署名検証 公開鍵を使用", 275,
-         &TMainForm::ButtonRsaVerifyClick},
-    };
-    for (const Operation& op : operations) {
-        op.button = new kit::Button(sheet, QString::fromUtf16(op.name), QString::fromUtf16(op.caption));
-        op.button->SetBounds(536, op.top, 75, 25);
-        op.button->SetHint(QString::fromUtf16(op.hint));
-        op.button->OnClick = kit::Bind(this, op.click);
-    }
+    CreateOperationButtons(sheet, 536,
+                           {{ButtonRsaEncrypt, u"ButtonRsaEncrypt", u"＞暗号化＞", u"RSA暗号化 公開鍵を使用", 140,
+                             &TMainForm::ButtonRsaEncryptClick},
+                            {ButtonRsaDecrypt, u"ButtonRsaDecrypt", u"＜ 復号 ＜", u"RSA復号 秘密鍵を使用", 175,
+                             &TMainForm::ButtonRsaDecryptClick},
+                            {ButtonRsaSign, u"ButtonRsaSign", u"＞ 署名 ＞", u"デジタル署名生成 秘密鍵を使用", 240,
+                             &TMainForm::ButtonRsaSignClick},
+                            {ButtonRsaVerify, u"ButtonRsaVerify", u"＞ 検証 ＜", u"デジタル署名検証 公開鍵を使用", 275,
+                             &TMainForm::ButtonRsaVerifyClick}});
 
     ButtonRsaErasePlain = new kit::Button(sheet, QStringLiteral("ButtonRsaErasePlain"), QStringLiteral("すべて削除"));
     ButtonRsaErasePlain->SetBounds(444, 414, 75, 25);
