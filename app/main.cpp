@@ -4,6 +4,8 @@
 #include "CopyHexUnit.h"
 #include "CopyStrUnit.h"
 #include "MainUnit.h"
+#include "RsaKeyGenUnit.h"
+#include "SharedKeyGenUnit.h"
 #include "bigint/long_int.h"
 #include "bigint/startup_time.h"
 #include "kit/kit.h"
@@ -37,6 +39,21 @@ void InitializeUnits() {
     quorvel::NLongInt<131072>::initDigitWidth();
 }
 
+// A dialog's single instance, owned by the main window (which it is shown centred over) and
+// reachable through its unit's global pointer while it lives; it goes before the main window.
+template <class Form>
+class SingleForm {
+public:
+    SingleForm(Form*& global, QWidget* owner) : global_(global), form_(owner) { global_ = &form_; }
+    ~SingleForm() { global_ = nullptr; }
+    SingleForm(const SingleForm&) = delete;
+    SingleForm& operator=(const SingleForm&) = delete;
+
+private:
+    Form*& global_;
+    Form form_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,10 +69,10 @@ int main(int argc, char** argv) {
         TMainForm mainForm;
         // ---- The dialogs, created here after the main window, in this order:
         //      TRsaKeyGenForm, TSharedKeyGenForm, TCopyHexForm, TCopyStrForm ----
-        TCopyHexForm copyHexForm(&mainForm);
-        CopyHexForm = &copyHexForm;
-        TCopyStrForm copyStrForm(&mainForm);
-        CopyStrForm = &copyStrForm;
+        SingleForm<TRsaKeyGenForm> rsaKeyGenForm(RsaKeyGenForm, &mainForm);
+        SingleForm<TSharedKeyGenForm> sharedKeyGenForm(SharedKeyGenForm, &mainForm);
+        SingleForm<TCopyHexForm> copyHexForm(CopyHexForm, &mainForm);
+        SingleForm<TCopyStrForm> copyStrForm(CopyStrForm, &mainForm);
 
         mainForm.show();
         QApplication::exec();

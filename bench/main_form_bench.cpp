@@ -1,17 +1,27 @@
 // The main window as the user meets it, offscreen: start-up to the first shown window,
 // pasting a megabyte of octets as hexadecimal text into the message field (normalised,
 // coloured and painted), typing one character into a field of 64 KiB octets, and hashing the
-// pasted megabyte from the button to the painted digest.
+// pasted megabyte from the button to the painted digest; a 16384-bit CRT signature and
+// decryption from the RSA page's buttons beside the library's own operations.
 
 #include <benchmark/benchmark.h>
 
 #include "MainUnit.h"
 #include "offscreen_app.h"
+#include "rsa/rsa_private_key.h"
+#include "rsa/rsa_public_key.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -116,5 +126,167 @@ void BM_HashMebibyteFromTheButton(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HashMebibyteFromTheButton)->Unit(benchmark::kMillisecond);
+
+// ---- The RSA page with a 16384-bit CRT key: from the button to the shown result, beside the
+// library's own operation on the same key. The key is made by OpenSSL once (minutes) and kept
+// in the PEM file named by VANTARO_RSA16384_PEM, else rsa16384.pem in the working directory.
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using RsaNumber = quorvel::NRsaPrivateKey<16384>::number_type;
+
+EVP_PKEY* Key16384() {
+    static Pkey key = [] {
+        const QByteArray path = qEnvironmentVariableIsSet("VANTARO_RSA16384_PEM")
+                                    ? qgetenv("VANTARO_RSA16384_PEM")
+                                    : QByteArray("rsa16384.pem");
+        if (FILE* in = std::fopen(path.constData(), "r")) {
+            Pkey read(PEM_read_PrivateKey(in, nullptr, nullptr, nullptr));
+            std::fclose(in);
+            if (read) return read;
+        }
+        EVP_PKEY* made = nullptr;
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+        if (ctx != nullptr && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 16384) == 1) {
+            EVP_PKEY_keygen(ctx, &made);
+        }
+        EVP_PKEY_CTX_free(ctx);
+        if (FILE* out = std::fopen(path.constData(), "w")) {
+            if (made != nullptr) PEM_write_PrivateKey(out, made, nullptr, nullptr, 0, nullptr, nullptr);
+            std::fclose(out);
+        }
+        return Pkey(made);
+    }();
+    return key.get();
+}
+
+quorvel::NOctetString KeyOctets(const char* name) {
+    BIGNUM* bn = nullptr;
+    EVP_PKEY_get_bn_param(Key16384(), name, &bn);
+    quorvel::NOctetString octets(static_cast<std::size_t>(BN_num_bytes(bn)));
+    BN_bn2bin(bn, octets.data());
+    BN_free(bn);
+    return octets;
+}
+
+QString HexText(const quorvel::NOctetString& octets) {
+    static const char digits[] = "0123456789abcdef";
+    QString text;
+    for (std::uint8_t o : octets) {
+        text += QLatin1Char(digits[o >> 4]);
+        text += QLatin1Char(digits[o & 15]);
+    }
+    return text;
+}
+
+RsaNumber KeyNumber(const char* name) {
+    quorvel::NOctetString octets = KeyOctets(name);
+    octets.insert(octets.begin(), 0);
+    return RsaNumber(octets, true);
+}
+
+// The library's CRT key, as the page builds it: (q, dQ, -), (p, dP, qInv), e zero.
+std::unique_ptr<quorvel::NRsaPrivateKey<16384>> LibraryKey() {
+    auto key = std::make_unique<quorvel::NRsaPrivateKey<16384>>();
+    std::vector<quorvel::NRsaPrivateKey<16384>::prime_triplet_type> triplets(2);
+    triplets[0].prime = KeyNumber(OSSL_PKEY_PARAM_RSA_FACTOR2);
+    triplets[0].exponent = KeyNumber(OSSL_PKEY_PARAM_RSA_EXPONENT2);
+    triplets[1].prime = KeyNumber(OSSL_PKEY_PARAM_RSA_FACTOR1);
+    triplets[1].exponent = KeyNumber(OSSL_PKEY_PARAM_RSA_EXPONENT1);
+    triplets[1].coefficient = KeyNumber(OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+    key->setCrtKey(triplets, RsaNumber());
+    return key;
+}
+
+const quorvel::NOctetString rsaMessage(100, 0x5A);
+
+// A v1.5 cipher text of the message under the key.
+quorvel::NOctetString RsaCipherText() {
+    quorvel::NRsaPublicKey<16384> pub;
+    quorvel::NOctetString n = KeyOctets(OSSL_PKEY_PARAM_RSA_N);
+    quorvel::NOctetString e = KeyOctets(OSSL_PKEY_PARAM_RSA_E);
+    n.insert(n.begin(), 0);
+    e.insert(e.begin(), 0);
+    pub.setKey(RsaNumber(n, true), RsaNumber(e, true));
+    quorvel::NOctetString c;
+    pub.beginEncrypt(0, quorvel::NRsaDef::formatPkcs1V15, {}, {});
+    pub.encrypt(rsaMessage, c);
+    return c;
+}
+
+// The page with the CRT key, the message and its cipher text; PKCS#1 v1.5 with SHA-256.
+struct RsaPage {
+    RsaPage() {
+        form.Pages->SetActivePage(form.RSA);
+        form.show();
+        form.RsaKeyTypes->SetItemIndex(1);
+        const std::pair<kit::RichEdit*, const char*> parts[] = {
+            {form.RsaModulus, OSSL_PKEY_PARAM_RSA_N},        {form.RsaPubExp, OSSL_PKEY_PARAM_RSA_E},
+            {form.RsaPrime1, OSSL_PKEY_PARAM_RSA_FACTOR1},   {form.RsaPrime2, OSSL_PKEY_PARAM_RSA_FACTOR2},
+            {form.RsaExp1, OSSL_PKEY_PARAM_RSA_EXPONENT1},   {form.RsaExp2, OSSL_PKEY_PARAM_RSA_EXPONENT2},
+            {form.RsaCoeff, OSSL_PKEY_PARAM_RSA_COEFFICIENT1}};
+        for (const auto& [field, name] : parts) Paste(field, HexText(KeyOctets(name)));
+        form.RsaSignHashAlgs->SetItemIndex(8);
+        form.RsaSignHashAlgsChange(form.RsaSignHashAlgs);
+        Paste(form.RsaPlain, HexText(rsaMessage));
+        Shown(&form);
+    }
+    TMainForm form;
+};
+
+void BM_RsaPageSign16384Crt(benchmark::State& state) {
+    App();
+    if (Key16384() == nullptr) return state.SkipWithError("no key");
+    RsaPage page;
+    if (!page.form.ButtonRsaSign->Enabled()) return state.SkipWithError("signing not enabled");
+    for (auto _ : state) {
+        page.form.ButtonRsaSign->Click();
+        Shown(page.form.RsaCipher);
+    }
+    if (page.form.RsaCipher->TextLength() != 4096) state.SkipWithError("no signature");
+}
+BENCHMARK(BM_RsaPageSign16384Crt)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LibrarySign16384Crt(benchmark::State& state) {
+    if (Key16384() == nullptr) return state.SkipWithError("no key");
+    const auto key = LibraryKey();
+    quorvel::NOctetString signature;
+    for (auto _ : state) {
+        key->beginSign(0, quorvel::NRsaDef::formatPkcs1V15, quorvel::NRsaDef::rsa_param_type(8), {});
+        key->sign(rsaMessage, signature);
+    }
+    if (signature.size() != 2048) state.SkipWithError("no signature");
+}
+BENCHMARK(BM_LibrarySign16384Crt)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RsaPageDecrypt16384Crt(benchmark::State& state) {
+    App();
+    if (Key16384() == nullptr) return state.SkipWithError("no key");
+    RsaPage page;
+    Paste(page.form.RsaCipher, HexText(RsaCipherText()));
+    Shown(&page.form);
+    if (!page.form.ButtonRsaDecrypt->Enabled()) return state.SkipWithError("decryption not enabled");
+    for (auto _ : state) {
+        page.form.ButtonRsaDecrypt->Click();
+        Shown(page.form.RsaPlain);
+    }
+    if (page.form.RsaPlain->TextLength() != 200) state.SkipWithError("no plain text");
+}
+BENCHMARK(BM_RsaPageDecrypt16384Crt)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LibraryDecrypt16384Crt(benchmark::State& state) {
+    if (Key16384() == nullptr) return state.SkipWithError("no key");
+    const auto key = LibraryKey();
+    const quorvel::NOctetString cipherText = RsaCipherText();
+    quorvel::NOctetString plainText;
+    for (auto _ : state) {
+        key->beginDecrypt(0, quorvel::NRsaDef::formatPkcs1V15, {}, {});
+        key->decrypt(cipherText, plainText);
+    }
+    if (plainText != rsaMessage) state.SkipWithError("not decrypted");
+}
+BENCHMARK(BM_LibraryDecrypt16384Crt)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "MainUnitGuards.h"
 #include "win32/clipboard.h"
 
+#include <optional>
+
 using namespace mainunit;
 namespace hexfield = vantaro::hexfield;
 
@@ -76,6 +78,15 @@ kit::Label* TMainForm::CreateLabel(QWidget* sheet, const QString& name, const QS
     return label;
 }
 
+void TMainForm::CreateOperationButtons(QWidget* sheet, int left, std::initializer_list<OperationButton> buttons) {
+    for (const OperationButton& op : buttons) {
+        op.button = new kit::Button(sheet, QString::fromUtf16(op.name), QString::fromUtf16(op.caption));
+        op.button->SetBounds(left, op.top, 75, 25);
+        op.button->SetHint(QString::fromUtf16(op.hint));
+        op.button->OnClick = kit::Bind(this, op.click);
+    }
+}
+
 int TMainForm::FieldIndexOf(const kit::RichEdit* field) const {
     for (int i = 0; i < DataFieldCount; ++i) {
         if (dataFields_[static_cast<std::size_t>(i)] == field && field != nullptr) return i;
@@ -105,11 +116,29 @@ void TMainForm::RunChangeHandler(Refresh refresh, const ChangedFieldList& list) 
     (this->*refresh)(list);
 }
 
-void TMainForm::RunOperation(kit::Control* output, Operation operation, Refresh refresh, kit::RichEdit* written) {
+void TMainForm::RunOperation(kit::Control* output, Operation operation, Refresh refresh, kit::RichEdit* written,
+                             kit::Button* selfDisabled) {
     LockGuard lock(UpdateLock);
     FlagScope updating(Updating);
     BusyCursor busy(output);
-    if ((this->*operation)()) (this->*refresh)({written});
+    bool done = false;
+    {
+        // Enabled again at once after a failure; after a success the refresh decides.
+        std::optional<DisabledScope> disabled;
+        if (selfDisabled != nullptr) disabled.emplace(selfDisabled);
+        done = (this->*operation)();
+    }
+    if (done) (this->*refresh)({written});
+}
+
+void TMainForm::RunVerification(kit::RichEdit* message, kit::RichEdit* signature, kit::Button* button,
+                                Operation operation) {
+    LockGuard lock(UpdateLock);
+    FlagScope updating(Updating);
+    BusyCursor messageBusy(message);
+    BusyCursor signatureBusy(signature);
+    DisabledScope disabled(button);
+    (this->*operation)();
 }
 
 void TMainForm::NormalizeField(FieldIndex index, int minDigits, int maxDigits) {

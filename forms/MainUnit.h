@@ -23,6 +23,7 @@
 #include "kit/kit.h"
 #include "platform/clipboard.h"
 #include "platform/system.h"
+#include "rsa/rsa.h"
 
 #include <QVarLengthArray>
 
@@ -165,7 +166,6 @@ public:
     void ButtonSharedDecryptClick(kit::Component* sender);
     void ButtonSharedSignClick(kit::Component* sender);
     void ButtonSharedVerifyClick(kit::Component* sender);
-    // ButtonSharedGenClick: key generation from the main window (with the key dialog).
 
     // The operations: true when the output field was written (verification: a box shown).
     bool SharedEncrypt();
@@ -174,8 +174,10 @@ public:
     bool SharedVerify();
 
     // ---- RSA page ----
-    // The data fields and their labels; the choices, buttons and operations of the page are
-    // added with the RSA operations.
+    kit::RadioGroup* RsaKeyTypes;
+    kit::Label* LabelRsaKeyLength;
+    kit::Label* RsaKeyLength;
+    kit::Button* ButtonRsaGen;
     kit::Label* LabelRsaModulus;
     kit::RichEdit* RsaModulus;
     kit::Label* LabelRsaPubExp;
@@ -194,11 +196,33 @@ public:
     kit::RichEdit* RsaCoeff;
     kit::Label* LabelRsaPlain;
     kit::RichEdit* RsaPlain;
+    kit::Button* ButtonRsaErasePlain;
+    kit::Button* ButtonRsaEncrypt;
+    kit::Button* ButtonRsaDecrypt;
+    kit::Button* ButtonRsaSign;
+    kit::Button* ButtonRsaVerify;
     kit::Label* LabelRsaCipher;
     kit::RichEdit* RsaCipher;
+    kit::Button* ButtonRsaEraseCipher;
     kit::Label* LabelRsaLabel;
     kit::RichEdit* RsaLabel;
+    kit::Label* LabelRsaCipherFormats;
+    kit::ComboList* RsaCipherFormats;
+    kit::Label* LabelRsaCipherHashAlgs;
+    kit::ComboList* RsaCipherHashAlgs;
+    kit::Label* LabelRsaCipherMgfHashAlgs;
+    kit::ComboList* RsaCipherMgfHashAlgs;
+    kit::Label* LabelRsaSignFormats;
+    kit::ComboList* RsaSignFormats;
+    kit::Label* LabelRsaSignHashAlgs;
+    kit::ComboList* RsaSignHashAlgs;
+    kit::Label* LabelRsaSignMgfHashAlgs;
+    kit::ComboList* RsaSignMgfHashAlgs;
+    kit::Label* LabelRsaSignSaltLen;
+    kit::Edit* RsaSignSaltLen;
+    kit::UpDown* RsaSignSaltLenUpDown;
 
+    void RsaKeyTypesClick(kit::Component* sender);
     void RsaModulusChange(kit::Component* sender);
     void RsaPubExpChange(kit::Component* sender);
     void RsaPrivExpChange(kit::Component* sender);
@@ -210,6 +234,13 @@ public:
     void RsaPlainChange(kit::Component* sender);
     void RsaCipherChange(kit::Component* sender);
     void RsaLabelChange(kit::Component* sender);
+    void RsaCipherFormatsChange(kit::Component* sender);
+    void RsaCipherHashAlgsChange(kit::Component* sender);
+    void RsaCipherMgfHashAlgsChange(kit::Component* sender);
+    void RsaSignFormatsChange(kit::Component* sender);
+    void RsaSignHashAlgsChange(kit::Component* sender);
+    void RsaSignMgfHashAlgsChange(kit::Component* sender);
+    void RsaSignSaltLenChange(kit::Component* sender);
     void RsaModulusKeyPress(kit::Component* sender, char16_t& key);
     void RsaPubExpKeyPress(kit::Component* sender, char16_t& key);
     void RsaPrivExpKeyPress(kit::Component* sender, char16_t& key);
@@ -221,6 +252,33 @@ public:
     void RsaPlainKeyPress(kit::Component* sender, char16_t& key);
     void RsaCipherKeyPress(kit::Component* sender, char16_t& key);
     void RsaLabelKeyPress(kit::Component* sender, char16_t& key);
+    void RsaSignSaltLenKeyPress(kit::Component* sender, char16_t& key);
+    void ButtonRsaErasePlainClick(kit::Component* sender);
+    void ButtonRsaEraseCipherClick(kit::Component* sender);
+    void ButtonRsaEncryptClick(kit::Component* sender);
+    void ButtonRsaDecryptClick(kit::Component* sender);
+    void ButtonRsaSignClick(kit::Component* sender);
+    void ButtonRsaVerifyClick(kit::Component* sender);
+
+    // One RSA key part of a key field: the field's digits as a number (an odd count completed
+    // with a 0 in front) in big-endian octets, a 00 octet in front of a first octet of 0x80 or
+    // more so that the signed reading gives the positive value; empty for an empty field.
+    // False, out untouched, when the text is not hexadecimal.
+    bool GetKeyPartBytes(kit::RichEdit* field, quorvel::NOctetString& out) const;
+
+    // The operations: true when the output field was written (verification: a box shown).
+    bool RsaEncrypt();
+    bool RsaDecrypt();
+    bool RsaSign();
+    bool RsaVerify();
+
+    // ---- Key generation from the main window ----
+    // Prepare the key dialog from the page's choices, show it modally and, after OK with a
+    // key in it, copy its choices and key text into the page; true when copied.
+    bool GenerateRsaKey();
+    bool GenerateSharedKey();
+    void ButtonRsaGenClick(kit::Component* sender);
+    void ButtonSharedGenClick(kit::Component* sender);
 
     // ---- Hash / HMAC page ----
     kit::RadioGroup* HashUtilizers;
@@ -360,13 +418,27 @@ private:
     // KeyPress handlers, registered under its index.
     kit::RichEdit* CreateDataField(QWidget* sheet, FieldIndex index, const QString& name, int left, int top,
                                    int width, int height);
+    // The four operation buttons of a page, 75 x 25 at `left`, each with its hint and click.
+    struct OperationButton {
+        kit::Button*& button;
+        const char16_t* name;
+        const char16_t* caption;
+        const char16_t* hint;
+        int top;
+        void (TMainForm::*click)(kit::Component*);
+    };
+    void CreateOperationButtons(QWidget* sheet, int left, std::initializer_list<OperationButton> buttons);
     // A label over a field or choice.
     kit::Label* CreateLabel(QWidget* sheet, const QString& name, const QString& caption, int left, int top);
 
     // The change handler pattern.
     void RunChangeHandler(Refresh refresh, const ChangedFieldList& list);
-    // The operation button pattern.
-    void RunOperation(kit::Control* output, Operation operation, Refresh refresh, kit::RichEdit* written);
+    // The operation button pattern; a button given is disabled while the operation runs.
+    void RunOperation(kit::Control* output, Operation operation, Refresh refresh, kit::RichEdit* written,
+                      kit::Button* selfDisabled = nullptr);
+    // The verification button: the lock, Updating, both fields busy and the button disabled
+    // around the operation; no field changes and nothing is refreshed.
+    void RunVerification(kit::RichEdit* message, kit::RichEdit* signature, kit::Button* button, Operation operation);
     // Normalises a field and stores its flag.
     void NormalizeField(FieldIndex index, int minDigits, int maxDigits);
     // The key filter of the data fields.
@@ -401,6 +473,13 @@ private:
     // Empties the clipboard and places the octets (when there are any) as "Byte String" and
     // the text with its terminator as UNICODETEXT; true when either was placed.
     bool PlaceValue(const quorvel::NOctetString& octets, std::u16string_view text);
+
+    // The RSA page's keys, built from the fields for one operation.
+    struct RsaKeys;
+    bool BuildRsaPublicKey(RsaKeys& keys) const;
+    bool BuildRsaPrivateKey(RsaKeys& keys) const;
+    // The signature parameters of the page's choices (verification and signing).
+    bool RsaSignParameters(std::uint32_t& format, quorvel::NRsaDef::rsa_param_type& param) const;
 
     std::array<kit::RichEdit*, DataFieldCount> dataFields_{};
     // Set while the preset selector's own change handler refreshes: a choice made in the

@@ -79,6 +79,10 @@ inline void SetInUse(kit::Control* control, bool inUse, kit::TColor colorInUse) 
     control->SetColor(inUse ? colorInUse : kit::clBtnFace);
 }
 
+// The digest names of every hash selector, in the order of the digest ids (0 MD2 ... 10 SHA-512),
+// so that an item index is the id.
+const QStringList& HashNames();
+
 // QString and UTF-16 views of the same text.
 inline std::u16string_view View(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};

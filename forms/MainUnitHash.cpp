@@ -9,9 +9,7 @@
 
 using namespace mainunit;
 
-namespace {
-
-const QStringList& HashNames() {
+const QStringList& mainunit::HashNames() {
     static const QStringList names = {
         QStringLiteral("MD2"),        QStringLiteral("MD5"),        QStringLiteral("RIPEMD-128"),
         QStringLiteral("RIPEMD-160"), QStringLiteral("RIPEMD-256"), QStringLiteral("RIPEMD-320"),
@@ -19,8 +17,6 @@ const QStringList& HashNames() {
         QStringLiteral("SHA-384"),    QStringLiteral("SHA-512")};
     return names;
 }
-
-}  // namespace
 
 void TMainForm::CreateHashPage() {
     QWidget* sheet = Hash;

@@ -92,6 +92,7 @@ void TMainForm::CreateSharedPage() {
 
     ButtonSharedGen = new kit::Button(sheet, QStringLiteral("ButtonSharedGen"), QStringLiteral("鍵を生成..."));
     ButtonSharedGen->SetBounds(184, 128, 89, 25);
+    ButtonSharedGen->OnClick = kit::Bind(this, &TMainForm::ButtonSharedGenClick);
 
     LabelSharedIv = CreateLabel(sheet, QStringLiteral("LabelSharedIv"), QStringLiteral("IV／カウンター列(hex)"), 184, 162);
     SharedIv = CreateDataField(sheet, fiSharedIv, QStringLiteral("SharedIv"), 184, 178, 161, 97);
@@ -128,30 +129,15 @@ void TMainForm::CreateSharedPage() {
     ButtonSharedErasePlain->SetBounds(387, 412, 75, 25);
     ButtonSharedErasePlain->OnClick = kit::Bind(this, &TMainForm::ButtonSharedErasePlainClick);
 
-    struct Operation {
-        kit::Button*& button;
-        const char16_t* name;
-        const char16_t* caption;
-        const char16_t* hint;
-        int top;
-        void (TMainForm::*click)(kit::Component*);
-    };
-    const Operation operations[] = {
-        {ButtonSharedEncrypt, u"ButtonSharedEncrypt", u"＞暗号化＞", u"共通鍵による暗号化", 150,
-         &TMainForm::ButtonSharedEncryptClick},
-        {ButtonSharedDecrypt, u"ButtonSharedDecrypt", u"＜ 復号 ＜", u"共通鍵による復号", 185,
-         &TMainForm::ButtonSharedDecryptClick},
-        {ButtonSharedSign, u"ButtonSharedSign", u"＞ MAC ＞", u"共通鍵によるMAC生成", 250,
-         &TMainForm::ButtonSharedSignClick},
-        {ButtonSharedVerify, u"ButtonSharedVerify", u"＞ 検証 ＜", u"共通鍵によるMAC検証", 285,
-         &TMainForm::ButtonSharedVerifyClick},
-    };
-    for (const Operation& op : operations) {
-        op.button = new kit::Button(sheet, QString::fromUtf16(op.name), QString::fromUtf16(op.caption));
-        op.button->SetBounds(498, op.top, 75, 25);
-        op.button->SetHint(QString::fromUtf16(op.hint));
-        op.button->OnClick = kit::Bind(this, op.click);
-    }
+    CreateOperationButtons(sheet, 498,
+                           {{ButtonSharedEncrypt, u"ButtonSharedEncrypt", u"＞暗号化＞", u"共通鍵による暗号化", 150,
+                             &TMainForm::ButtonSharedEncryptClick},
+                            {ButtonSharedDecrypt, u"ButtonSharedDecrypt", u"＜ 復号 ＜", u"共通鍵による復号", 185,
+                             &TMainForm::ButtonSharedDecryptClick},
+                            {ButtonSharedSign, u"ButtonSharedSign", u"＞ MAC ＞", u"共通鍵によるMAC生成", 250,
+                             &TMainForm::ButtonSharedSignClick},
+                            {ButtonSharedVerify, u"ButtonSharedVerify", u"＞ 検証 ＜", u"共通鍵によるMAC検証", 285,
+                             &TMainForm::ButtonSharedVerifyClick}});
 
     LabelSharedCipher =
         CreateLabel(sheet, QStringLiteral("LabelSharedCipher"), QStringLiteral("暗号文／MAC(hex)"), 582, 10);
@@ -435,10 +421,5 @@ void TMainForm::ButtonSharedSignClick(kit::Component*) {
 }
 
 void TMainForm::ButtonSharedVerifyClick(kit::Component*) {
-    LockGuard lock(UpdateLock);
-    FlagScope updating(Updating);
-    BusyCursor plainBusy(SharedPlain);
-    BusyCursor cipherBusy(SharedCipher);
-    DisabledScope disabled(ButtonSharedVerify);
-    SharedVerify();
+    RunVerification(SharedPlain, SharedCipher, ButtonSharedVerify, &TMainForm::SharedVerify);
 }

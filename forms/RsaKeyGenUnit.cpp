@@ -98,6 +98,8 @@ int NextProgressPosition(int position, int intervalMs) {
 
 // ---- TRsaKeyGenForm ----
 
+TRsaKeyGenForm* RsaKeyGenForm = nullptr;
+
 TRsaKeyGenForm::TRsaKeyGenForm(QWidget* owner) : kit::Form(owner, kit::FormKind::Dialog, QStringLiteral("RsaKeyGenForm")) {
     SetCaption(QStringLiteral("RSA鍵ペア生成"));
     SetClientSize(315, 587);

@@ -168,5 +168,9 @@ private:
     std::uint32_t StartTick = 0;
 };
 
+// The dialog's single instance, created at program start after the main window (tests set it
+// too); null while there is none.
+extern TRsaKeyGenForm* RsaKeyGenForm;
+
 // The activity indicator's next position: (position + 2000 / interval) mod 100.
 int NextProgressPosition(int position, int intervalMs);

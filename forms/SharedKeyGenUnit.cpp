@@ -42,6 +42,8 @@ void TSharedKeyGenThread::Execute() {
 
 // ---- TSharedKeyGenForm ----
 
+TSharedKeyGenForm* SharedKeyGenForm = nullptr;
+
 TSharedKeyGenForm::TSharedKeyGenForm(QWidget* owner)
     : kit::Form(owner, kit::FormKind::Dialog, QStringLiteral("SharedKeyGenForm")) {
     SetCaption(QStringLiteral("DES/AES鍵生成"));

@@ -99,3 +99,7 @@ private:
     std::unique_ptr<TSharedKeyGenThread> Thread;
     bool LowerCase = true;
 };
+
+// The dialog's single instance, created at program start after the RSA key-pair dialog (tests
+// set it too); null while there is none.
+extern TSharedKeyGenForm* SharedKeyGenForm;

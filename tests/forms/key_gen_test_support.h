@@ -6,6 +6,7 @@
 #include "wait_until.h"
 
 #include <QCoreApplication>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -35,6 +36,12 @@ inline bool TickUntilTakenIn(kit::Timer* statusTimer, std::initializer_list<kit:
         statusTimer->Tick();
         return !statusTimer->Enabled();
     });
+}
+
+// A user's click: only on an enabled button.
+inline void ClickAsUser(kit::Button* button) {
+    ASSERT_TRUE(button->Enabled()) << button->Name().toStdString();
+    button->Click();
 }
 
 }  // namespace keygen_test

@@ -19,6 +19,7 @@
 
 namespace {
 
+using keygen_test::ClickAsUser;
 using keygen_test::Ended;
 using keygen_test::TickUntilTakenIn;
 using keygen_test::WaitWithEvents;
@@ -39,12 +40,6 @@ mpz_class Unsigned(const quorvel::NOctetString& octets) {
     return quorvel::testing::octetsToMpz(quorvel::testing::concat({0}, octets));
 }
 Number LibNumber(const QString& hex) { return quorvel::testing::hexNumber(hex.toStdString()); }
-
-// A user's click: only on an enabled button.
-void ClickAsUser(kit::Button* button) {
-    ASSERT_TRUE(button->Enabled()) << button->Name().toStdString();
-    button->Click();
-}
 
 class RsaKeyGenDialog : public ::testing::Test {
 protected:

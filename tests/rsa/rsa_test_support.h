@@ -273,5 +273,80 @@ inline NOctetString opensslRaw(EVP_PKEY* key, const NOctetString& in, bool priva
     return out;
 }
 
+// Our hash ids with OpenSSL's names; MD2 and RIPEMD-128, -256 and -320 have none there.
+inline const std::vector<std::pair<digest_algorithm_type, const char*>>& opensslHashes() {
+    static const std::vector<std::pair<digest_algorithm_type, const char*>> hashes = {
+        {1, "MD5"}, {3, "RIPEMD160"}, {6, "SHA1"}, {7, "SHA224"}, {8, "SHA256"}, {9, "SHA384"}, {10, "SHA512"}};
+    return hashes;
+}
+
+struct MdFree {
+    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+using Md = std::unique_ptr<EVP_MD, MdFree>;
+
+// One padded RSA operation of OpenSSL: encryption or decryption (OAEP or PKCS#1 v1.5), or
+// signing or verification of a digest (PSS or PKCS#1 v1.5). For OAEP md hashes the label; for
+// PSS saltLength is given. Empty output when OpenSSL refuses.
+struct OpensslRsa {
+    EVP_PKEY* key;
+    int padding;
+    const EVP_MD* md;
+    const EVP_MD* mgfMd;
+    NOctetString label;
+    int saltLength = 0;
+
+    enum class Step { encrypt, decrypt, sign, verify };
+
+    // For verify, `out` is the signature, and the answer is empty unless it verifies.
+    NOctetString run(Step step, const NOctetString& in, const NOctetString& signature = {}) const {
+        const PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+        int begun = 0;
+        switch (step) {
+            case Step::encrypt: begun = EVP_PKEY_encrypt_init(ctx.get()); break;
+            case Step::decrypt: begun = EVP_PKEY_decrypt_init(ctx.get()); break;
+            case Step::sign: begun = EVP_PKEY_sign_init(ctx.get()); break;
+            case Step::verify: begun = EVP_PKEY_verify_init(ctx.get()); break;
+        }
+        if (begun != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) != 1) return {};
+        if (padding == RSA_PKCS1_OAEP_PADDING) {
+            // OpenSSL takes over the copy; an empty label is a null one.
+            auto* copy = static_cast<unsigned char*>(label.empty() ? nullptr : OPENSSL_memdup(label.data(), label.size()));
+            if (EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), md) != 1 || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), mgfMd) != 1 ||
+                EVP_PKEY_CTX_set0_rsa_oaep_label(ctx.get(), copy, static_cast<int>(label.size())) != 1) {
+                return {};
+            }
+        }
+        if ((step == Step::sign || step == Step::verify) && EVP_PKEY_CTX_set_signature_md(ctx.get(), md) != 1) return {};
+        if (padding == RSA_PKCS1_PSS_PADDING && (EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), mgfMd) != 1 ||
+                                                 EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx.get(), saltLength) != 1)) {
+            return {};
+        }
+        NOctetString digest(EVP_MAX_MD_SIZE);
+        unsigned int digestLength = 0;
+        const bool hashed = step == Step::sign || step == Step::verify;
+        if (hashed && EVP_Digest(in.data(), in.size(), digest.data(), &digestLength, md, nullptr) != 1) return {};
+        digest.resize(digestLength);
+        const NOctetString& data = hashed ? digest : in;
+        if (step == Step::verify) {
+            const int verified = EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), data.data(), data.size());
+            return verified == 1 ? NOctetString{1} : NOctetString{};
+        }
+        std::size_t length = 0;
+        auto call = [&](unsigned char* out) {
+            switch (step) {
+                case Step::encrypt: return EVP_PKEY_encrypt(ctx.get(), out, &length, data.data(), data.size());
+                case Step::decrypt: return EVP_PKEY_decrypt(ctx.get(), out, &length, data.data(), data.size());
+                default: return EVP_PKEY_sign(ctx.get(), out, &length, data.data(), data.size());
+            }
+        };
+        if (call(nullptr) != 1) return {};
+        NOctetString out(length);
+        if (call(out.data()) != 1) return {};
+        out.resize(length);
+        return out;
+    }
+};
+
 }  // namespace testing
 }  // namespace quorvel
