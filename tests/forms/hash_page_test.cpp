@@ -3,12 +3,14 @@
 // odd digit counts, letter case, and the enabling of the key field and the buttons.
 #include "main_form_support.h"
 
+#include "cipher/cipher_test_support.h"
 #include "digest/digest.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/provider.h>
 
+#include <memory>
 #include <random>
 
 using namespace mainform_test;
@@ -21,20 +23,21 @@ const char* const hashNames[] = {"MD2",        "MD5",    "RIPEMD-128", "RIPEMD-1
 
 // OpenSSL's digest for an id, or null where it has none (RIPEMD-128/256/320; MD2 and
 // RIPEMD-160 need the legacy provider).
+struct MdFree {
+    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+
+// The digests are released at exit before the providers are unloaded, so that the leak
+// checker sees nothing of them.
 const EVP_MD* OpensslDigest(int id) {
-    static const bool providers = [] {
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        return true;
-    }();
-    (void)providers;
-    static EVP_MD* fetched[11] = {};
+    EXPECT_TRUE(quorvel::testing::opensslProvidersLoaded());
+    static std::unique_ptr<EVP_MD, MdFree> fetched[11];
     static bool tried[11] = {};
     if (!tried[id]) {
         tried[id] = true;
-        fetched[id] = EVP_MD_fetch(nullptr, hashNames[id], nullptr);
+        fetched[id].reset(EVP_MD_fetch(nullptr, hashNames[id], nullptr));
     }
-    return fetched[id];
+    return fetched[id].get();
 }
 
 NOctetString OpensslHmac(const EVP_MD* md, const NOctetString& key, const NOctetString& message) {

@@ -23,13 +23,18 @@ const char* const ecbNames[] = {"DES-ECB", "AES-128-ECB", "AES-192-ECB", "AES-25
 constexpr std::size_t keyOctets[] = {8, 16, 24, 32};
 constexpr int keysOfCascade[] = {1, 2, 2, 3, 3};
 
+struct CipherFree {
+    void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
+};
+
+// Each cipher fetched once and released at exit, before the providers go.
 const EVP_CIPHER* Fetch(const char* name) {
     EXPECT_TRUE(quorvel::testing::opensslProvidersLoaded());
-    static std::map<std::string, EVP_CIPHER*> fetched;
+    static std::map<std::string, std::unique_ptr<EVP_CIPHER, CipherFree>> fetched;
     auto& c = fetched[name];
-    if (c == nullptr) c = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    if (c == nullptr) c.reset(EVP_CIPHER_fetch(nullptr, name, nullptr));
     EXPECT_NE(c, nullptr) << name;
-    return c;
+    return c.get();
 }
 
 NOctetString Xor(NOctetString a, const NOctetString& b) {
