@@ -1,9 +1,19 @@
 // The RSA key-pair dialog stays responsive while its worker makes a 4096-bit CRT key: the key is
 // started from the Start button, offscreen, and the Qt event loop serves the dialog's three
-// timers until the result is shown. Every tick's lateness is its arrival time less the previous
-// tick of the same timer (or the click, for the first) plus the timer's interval. The counters
-// give the worst lateness of each timer over all runs, in milliseconds, and the ticks served; a
-// GUI thread that never waits for the worker keeps every tick within a few tens of milliseconds.
+// timers until the result is shown.
+//
+// Qt's default (coarse) timers schedule each tick from the moment the previous one was served
+// and may serve it up to 5% of the interval early or late, so a tick is due one interval after
+// the previous tick of its timer (the first one, after the Start handler that starts the timers
+// has returned). The counters:
+//  - late_ms_<interval>: each timer's worst lateness over all runs, and worst_late_ms the worst
+//    of the three. Qt's own slack accounts for up to 12.5 / 25 / 50 ms (twice that where a tick
+//    served early is followed by one served late);
+//  - click_ms: the longest Start handler (it releases the previous run's worker before it
+//    starts the next one);
+//  - ticks_<interval>: ticks served over all runs, and run_ms the mean time from the click to
+//    the shown key.
+// A GUI thread that never waits for the worker keeps every tick within 50 ms of its due time.
 
 #include <benchmark/benchmark.h>
 
@@ -27,24 +37,25 @@ public:
         kit::NotifyEvent handler = timer->OnTimer;
         timer->OnTimer = [this, handler](kit::Component* sender) {
             const Clock::time_point now = Clock::now();
-            const Clock::time_point due = previous_ + std::chrono::milliseconds(timer_->Interval());
-            worstMs_ = std::max(worstMs_, std::chrono::duration<double, std::milli>(now - due).count());
+            worstLateMs_ = std::max(worstLateMs_, Ms(now - previous_ - std::chrono::milliseconds(timer_->Interval())));
             previous_ = now;
             ++ticks_;
             handler(sender);
         };
     }
-    // The timer is started now (the Start click).
+    // The timer was started now.
     void Restart(Clock::time_point start) { previous_ = start; }
 
-    double WorstMs() const { return worstMs_; }
-    long Ticks() const { return ticks_; }
+    double WorstLateMs() const { return worstLateMs_; }
+    double Ticks() const { return static_cast<double>(ticks_); }
+
+    static double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 private:
     kit::Timer* timer_;
     Clock::time_point previous_;
-    double worstMs_ = -1e9;
     long ticks_ = 0;
+    double worstLateMs_ = -1e9;
 };
 
 void BM_KeyGenDialogTimerLateness(benchmark::State& state) {
@@ -79,16 +90,19 @@ void BM_KeyGenDialogTimerLateness(benchmark::State& state) {
     });
 
     double runMs = 0;
+    double clickMs = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        for (TickWatch* watch : {&tries, &progress, &elapsed}) watch->Restart(start);
+        const Clock::time_point click = Clock::now();
         dialog.ButtonRsaKeyGenStart->Click();
+        const Clock::time_point started = Clock::now();
+        clickMs = std::max(clickMs, TickWatch::Ms(started - click));
+        for (TickWatch* watch : {&tries, &progress, &elapsed}) watch->Restart(started);
         finished.start();
         limit.start();
         loop.exec();
         finished.stop();
         limit.stop();
-        runMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        runMs += TickWatch::Ms(Clock::now() - click);
         if (timedOut) {
             state.SkipWithError("key generation did not end");
             break;
@@ -100,13 +114,14 @@ void BM_KeyGenDialogTimerLateness(benchmark::State& state) {
     }
 
     const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["worst_late_ms"] = std::max({tries.WorstMs(), progress.WorstMs(), elapsed.WorstMs()});
-    state.counters["late_ms_500"] = tries.WorstMs();
-    state.counters["late_ms_250"] = progress.WorstMs();
-    state.counters["late_ms_1000"] = elapsed.WorstMs();
-    state.counters["ticks_500"] = static_cast<double>(tries.Ticks());
-    state.counters["ticks_250"] = static_cast<double>(progress.Ticks());
-    state.counters["ticks_1000"] = static_cast<double>(elapsed.Ticks());
+    state.counters["worst_late_ms"] = std::max({tries.WorstLateMs(), progress.WorstLateMs(), elapsed.WorstLateMs()});
+    state.counters["late_ms_250"] = progress.WorstLateMs();
+    state.counters["late_ms_500"] = tries.WorstLateMs();
+    state.counters["late_ms_1000"] = elapsed.WorstLateMs();
+    state.counters["click_ms"] = clickMs;
+    state.counters["ticks_250"] = progress.Ticks();
+    state.counters["ticks_500"] = tries.Ticks();
+    state.counters["ticks_1000"] = elapsed.Ticks();
     state.counters["run_ms"] = runMs / iterations;
 }
 
@@ -114,6 +129,6 @@ void BM_KeyGenDialogTimerLateness(benchmark::State& state) {
 
 BENCHMARK(BM_KeyGenDialogTimerLateness)
     ->Arg(4096)
-    ->Iterations(3)
+    ->Iterations(10)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
