@@ -52,8 +52,6 @@ SHARED = {
     "LabelSharedCommonAlgs": (16, 10, 100, 14),
     "SharedCommonAlgs": (16, 26, 153, 22),
     "ButtonSharedEncrypt": (498, 150, 75, 25),
-    "ButtonSharedDecrypt": (498, 185, 75, 25),
-    "ButtonSharedVerify": (498, 285, 75, 25),
 }
 HASH = {
     "HashAlgs": (16, 80, 121, 233),
