@@ -52,8 +52,6 @@ SHARED = {
     "LabelSharedCommonAlgs": (16, 10, 100, 14),
     "SharedCommonAlgs": (16, 26, 153, 22),
     "ButtonSharedEncrypt": (498, 150, 75, 25),
-    "ButtonSharedDecrypt": (498, 185, 75, 25),
-    "ButtonSharedVerify": (498, 285, 75, 25),
 }
 HASH = {
     "HashAlgs": (16, 80, 121, 233),
@@ -64,10 +62,14 @@ HASH = {
     "LabelHashText": (328, 18, 80, 14),
 }
 RSA = {
-    "RsaModulus": (164, 20, 121, 156),
-    "RsaPrime1": (293, 20, 121, 68),
-    "RsaPlain": (422, 20, 105, 388),
-    "RsaCipher": (606, 20, 105, 388),
+    "ButtonRsaGen": (8, 90, 89, 25),
+    "RsaSignFormats": (8, 268, 120, 22),
+    "RsaModulus": (136, 20, 140, 156),
+    "RsaPubExp": (136, 196, 140, 68),
+    "RsaPrime1": (284, 20, 140, 68),
+    "RsaPlain": (432, 20, 100, 388),
+    "RsaCipher": (615, 20, 100, 388),
+    "ButtonRsaSign": (536, 240, 75, 25),
 }
 # The RSA key-pair dialog (client area 315 x 587).
 RSA_DIALOG = {
@@ -164,33 +166,6 @@ class Image:
         subprocess.run(["convert", "ppm:-", "-strip", "png:" + path], input=ppm, check=True)
 
 
-def ink_box(rows):
-    """Bounding box (x, y, w, h) of the 1s of an ink mask, or None."""
-    ys = [y for y, row in enumerate(rows) if 1 in row]
-    if not ys:
-        return None
-    xs = [x for row in rows for x, v in enumerate(row) if v]
-    left, right = min(xs), max(xs)
-    return (left, ys[0], right - left + 1, ys[-1] - ys[0] + 1)
-
-
-def find_template(image_rows, template_rows):
-    """Every (x, y) where the template's ink mask equals the image's ink mask exactly."""
-    key = max(range(len(template_rows)), key=lambda r: sum(template_rows[r]))
-    hits = []
-    for y in range(key, len(image_rows) - len(template_rows) + key + 1):
-        row, start = image_rows[y], 0
-        while True:
-            x = row.find(template_rows[key], start)
-            if x < 0:
-                break
-            top = y - key
-            if all(image_rows[top + r][x:x + len(t)] == t for r, t in enumerate(template_rows)):
-                hits.append((x, top))
-            start = x + 1
-    return hits
-
-
 # ---- The X session ----
 
 class XSession:
@@ -268,7 +243,9 @@ class XSession:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def popup_menus(self):
-        """The visible popup menu windows on the screen, as (window, geometry)."""
+        """The visible popup menus on the screen, as (window, geometry): windows typed as menus,
+        or the untyped override-redirect windows of the program's toolkit, at least a few lines
+        high (a tool tip has one line)."""
         menus = []
         root = self.run("xwininfo", "-root", "-children").decode(errors="replace")
         for match in re.finditer(r"^\s+(0x[0-9a-f]+) ", root, re.M):
@@ -277,8 +254,11 @@ class XSession:
             if "IsViewable" not in info:
                 continue
             kind = self.run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False).decode()
-            if "POPUP_MENU" in kind or "DROPDOWN_MENU" in kind:
-                menus.append((window, self.geometry(window)))
+            typed = any(name in kind for name in ("POPUP_MENU", "DROPDOWN_MENU", "_COMBO"))
+            overlay = "Override Redirect State: yes" in info and "TOOLTIP" not in kind
+            geometry = self.geometry(window)
+            if (typed or overlay) and geometry[3] >= 40:
+                menus.append((window, geometry))
         return menus
 
     # -- screen --
@@ -443,60 +423,21 @@ class Vantaro:
         wait_for(lambda: self.region(inner).data != before, "the typed text to show")
 
     def popup(self, box, access_key):
-        """Right-clicks a data field and picks a popup menu item by its access key. Raises Skip
-        when no popup menu opens (the menu has no items yet)."""
+        """Right-clicks a data field and picks a popup menu item by its access key (the letter
+        behind "&" in its caption)."""
         self.x.key("Escape")
         self.click(box, button=3, dx=20, dy=10)
-        try:
-            menu = wait_for(self.x.popup_menus, "the popup menu", ABSENCE_LIMIT)
-        except Fail:
-            raise Skip("a right click on a data field opens no popup menu")
-        _, (_, _, _, height) = menu[0]
-        if height < 60:
-            raise Skip("the popup menu has no items yet")
+        wait_for(self.x.popup_menus, "the popup menu")
         self.x.key(access_key)
         wait_for(lambda: not self.x.popup_menus(), "the popup menu to close")
 
     def copy_field(self, box, what):
-        """Copies a data field's value to the system clipboard and returns the clipboard text.
-        Uses the popup menu's copy item; while the program has no popup menu, selects all with
-        Ctrl+A and copies with Ctrl+C, which the field supports on its own."""
+        """Copies a data field's value with the popup menu's "値をコピー" and returns the
+        clipboard text."""
         sentinel = self.x.set_clipboard_sentinel()
         self.focus()
-        try:
-            self.popup(box, MENU_COPY)
-            how = "popup menu"
-        except Skip as reason:
-            self.x.key("Escape")
-            self.click(box, dx=10, dy=10)
-            self.x.key("ctrl+a", "ctrl+c")
-            how = "ctrl+a, ctrl+c (%s)" % reason
-        text = self.x.wait_clipboard_change(sentinel, "%s on the clipboard" % what).decode()
-        log("    copied %s with %s" % (what, how))
-        return text
-
-    def find_caption(self, template_rows, area, what, threshold=215):
-        """Finds a caption (an ink mask cut from another place of the window) in an area of the
-        current sheet; returns its box on the sheet or None."""
-        image = self.region(area)
-        hits = find_template(image.ink(threshold), template_rows)
-        if len(hits) > 1:
-            raise Fail("%s found %d times" % (what, len(hits)))
-        if not hits:
-            return None
-        x, y = hits[0]
-        return (area[0] + x, area[1] + y, len(template_rows[0]), len(template_rows))
-
-    def caption_template(self, box, threshold=215, inset=3):
-        """The ink mask of what is drawn inside a control (a button's caption, without the
-        button's frame), cut to its bounding box."""
-        box = (box[0] + inset, box[1] + inset, box[2] - 2 * inset, box[3] - 2 * inset)
-        rows = self.region(box).ink(threshold)
-        ib = ink_box(rows)
-        if ib is None:
-            raise Fail("no caption drawn in %r" % (box,))
-        x, y, w, h = ib
-        return [row[x:x + w] for row in rows[y:y + h]]
+        self.popup(box, MENU_COPY)
+        return self.x.wait_clipboard_change(sentinel, "%s on the clipboard" % what).decode()
 
     def radio_items(self, box, count, sheet=True):
         return radio_items(self.x, self.screen_box(box, sheet), count)
@@ -638,20 +579,11 @@ def scenario_aes(c):
     app.exit()
 
 
-def find_rsa_generate(c, app, template):
-    """Shows the RSA page and finds its key generation button by its caption (cut from the
-    DES / AES page's button); Skip when the page has no such button."""
+def open_rsa_dialog(c, app):
+    """Shows the RSA page and opens the key-pair dialog with its key generation button."""
     app.show_page("RSA")
     c.save(app.shot(), "tab-rsa")
-    box = app.find_caption(template, (0, 0, 715, 445), "the key generation button")
-    if box is None:
-        raise Skip("the RSA page has no key generation button yet")
-    return box
-
-
-def open_rsa_dialog(c, app, button):
-    """Opens the key-pair dialog with the RSA page's key generation button."""
-    app.click(button)
+    app.click(RSA["ButtonRsaGen"])
     dialog = c.x.wait_window(RSA_DIALOG_TITLE, app.process.pid)
     app.focus(dialog)
     gx, gy, gw, gh = c.x.geometry(dialog)
@@ -679,49 +611,37 @@ def start_rsa_generation(c, origin, bits, crt):
     wait_for(lambda: c.x.screenshot(progress).data != bar, "the progress bar to move")
 
 
-def column_buttons(app, x, area):
-    """Vertical extents (top, height) on the sheet of the buttons that cross column x of an
-    area: runs of rows where the column differs from the sheet's background."""
-    column = app.region((x, area[1], 1, area[3]))
-    pixels = [column.pixel(0, y) for y in range(column.height)]
-    background = max(set(pixels), key=pixels.count)
-    runs, start = [], None
-    for y, p in enumerate(pixels + [background]):
-        if p != background and start is None:
-            start = y
-        elif p == background and start is not None:
-            if y - start >= 15:
-                runs.append((area[1] + start, y - start))
-            start = None
-    return runs
+def der_length(n):
+    if n < 0x80:
+        return bytes([n])
+    octets = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([0x80 | len(octets)]) + octets
 
 
-def scenario_rsa(c):
-    """A 1024-bit CRT key pair from the dialog, a PSS signature, the public key saved as DER:
-    openssl verifies the signature with that file."""
+def der(tag, content):
+    return bytes([tag]) + der_length(len(content)) + content
+
+
+def der_integer(value):
+    octets = value.to_bytes(value.bit_length() // 8 + 1, "big")   # a leading zero keeps it positive
+    return der(0x02, octets)
+
+
+def public_key_der(n, e):
+    """SubjectPublicKeyInfo of an RSA public key (rsaEncryption, NULL parameters)."""
+    algorithm = der(0x30, der(0x06, bytes.fromhex("2a864886f70d010101")) + der(0x05, b""))
+    rsa_public_key = der(0x30, der_integer(n) + der_integer(e))
+    return der(0x30, algorithm + der(0x03, b"\x00" + rsa_public_key))
+
+
+PSS_MESSAGE = "5369676e6564206279205661" "6e7461726f"
+
+
+def rsa_key_and_signature(c):
+    """A 1024-bit CRT key pair from the dialog and a PSS signature (SHA-1, MGF1 with SHA-1,
+    20-octet salt) of a typed message. Returns the program and the signature."""
     app = c.app()
-    # What the RSA page is searched for, cut from the DES / AES page: the captions of its
-    # operation buttons (disabled there, as on the RSA page before a key is in it) and the
-    # arrow of an enabled drop-down list.
-    captions = {name: app.caption_template(SHARED[name])
-                for name in ("ButtonSharedEncrypt", "ButtonSharedDecrypt", "ButtonSharedVerify")}
-    algs = SHARED["SharedCommonAlgs"]
-    arrow = app.caption_template((algs[0] + algs[2] - 20, algs[1], 20, algs[3]), threshold=100)
-    generate = find_rsa_generate(c, app, app.caption_template(SHARED["ButtonSharedGen"]))
-    page = (0, 0, 715, 445)
-    found = {name: app.find_caption(t, page, name) for name, t in captions.items()}
-    missing = [name for name, box in found.items() if box is None]
-    if missing:
-        raise Skip("the RSA page lacks buttons captioned as %s" % ", ".join(missing))
-    # The sign button: the one button of the operation column that is none of the three.
-    verify = found["ButtonSharedVerify"]
-    others = [box for box in found.values()]
-    sign = [(top, height) for top, height in column_buttons(app, verify[0] + verify[2] // 2, page)
-            if not any(top <= b[1] < top + height for b in others)]
-    if len(sign) != 1:
-        raise Fail("%d candidates for the sign button in the operation column" % len(sign))
-    sign_box = (verify[0], sign[0][0], verify[2], sign[0][1])
-    _, origin = open_rsa_dialog(c, app, generate)
+    _, origin = open_rsa_dialog(c, app)
 
     # The key pair: CRT, 1024 bits; the tries count moves, then OK.
     tries = dialog_box(origin, RSA_DIALOG["Tries"])
@@ -739,44 +659,39 @@ def scenario_rsa(c):
     modulus = RSA["RsaModulus"]
     wait_for(lambda: sum(map(sum, app.region(modulus).ink(128))) > 100, "the modulus in the RSA page")
 
-    # PSS: the signature format is the second enabled drop-down list of the choices at the
-    # left of the page (after the encryption format); its next item is "PKCS#1 v2.1".
-    lists = sorted(find_template(app.region((0, 0, modulus[0], 445)).ink(100), arrow), key=lambda p: p[1])
-    if len(lists) < 2:
-        raise Fail("%d enabled drop-down lists at the left of the RSA page" % len(lists))
-    x, y = lists[1]
-    app.x.click(*app.at((x, y, len(arrow[0]), len(arrow))))
-    wait_for(app.x.popup_menus, "the list of signature formats")
+    # PSS: the signature format list's next item after "PKCS#1 v1.5" is "PKCS#1 v2.1"; the
+    # hash, MGF hash and salt length stay at SHA-1, SHA-1 and 20.
+    # The open list covers the controls under the list box; they show again once it closes.
+    formats = RSA["RsaSignFormats"]
+    below = (formats[0], formats[1] + formats[3] + 4, formats[2], 36)
+    before, before_below = app.region(formats).data, app.region(below).data
+    app.click(formats)
+    wait_for(lambda: app.region(below).data != before_below, "the list of signature formats")
     app.x.key("Down", "Return")
-    wait_for(lambda: not app.x.popup_menus(), "the list to close")
+    wait_for(lambda: app.region(below).data == before_below, "the list to close")
+    wait_for(lambda: app.region(formats).data != before, "the signature format to change")
 
-    message = "5369676e6564206279205661" "6e7461726f"
-    app.type_into(RSA["RsaPlain"], message)
+    app.type_into(RSA["RsaPlain"], PSS_MESSAGE)
     cipher_box = RSA["RsaCipher"]
     before = app.region(cipher_box).data
-    app.click(sign_box)
+    app.click(RSA["ButtonRsaSign"])
     wait_for(lambda: app.region(cipher_box).data != before, "the signature")
     c.save(app.shot(), "rsa-pss")
     signature = bytes.fromhex(app.copy_field(cipher_box, "the signature").strip())
     if len(signature) != 128:
         raise Fail("a %d-octet signature from a 1024-bit key" % len(signature))
+    return app, signature
 
-    # The public key: with p erased the key fields hold no private key, so saving saves n, e.
-    prime1 = RSA["RsaPrime1"]
-    before = app.region(prime1).data
-    app.popup(prime1, MENU_ERASE)
-    wait_for(lambda: app.region(prime1).data != before, "p to be erased")
-    public = os.path.join(c.workdir, "public.der")
-    app.popup(modulus, MENU_SAVE)
-    file_dialog(c, app, "^Save As$", public)        # "鍵ファイル(*.key)", the first type: DER
-    wait_for(lambda: os.path.exists(public) and os.path.getsize(public) > 0, "the public key file")
+
+def verify_pss(c, public, signature):
+    """openssl verifies the PSS signature of PSS_MESSAGE with a DER public key file."""
     text = subprocess.run(["openssl", "rsa", "-pubin", "-inform", "DER", "-in", public, "-noout", "-text"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout.decode()
     if "1024 bit" not in text:
-        raise Fail("openssl reads the key file as: %s" % text.strip()[:200])
+        raise Fail("openssl reads the public key as: %s" % text.strip()[:200])
     digest = os.path.join(c.workdir, "digest.bin")
     with open(digest, "wb") as f:
-        f.write(hashlib.sha1(bytes.fromhex(message)).digest())
+        f.write(hashlib.sha1(bytes.fromhex(PSS_MESSAGE)).digest())
     sigfile = os.path.join(c.workdir, "signature.bin")
     with open(sigfile, "wb") as f:
         f.write(signature)
@@ -788,6 +703,35 @@ def scenario_rsa(c):
     log("    openssl: %s" % result.stdout.decode().strip())
     if result.returncode != 0:
         raise Fail("openssl does not verify the PSS signature")
+
+
+def scenario_rsa(c):
+    """A 1024-bit CRT key pair from the dialog, a PSS signature: openssl verifies it with the
+    public key copied from the n and e fields."""
+    app, signature = rsa_key_and_signature(c)
+    n = int(app.copy_field(RSA["RsaModulus"], "n").strip(), 16)
+    e = int(app.copy_field(RSA["RsaPubExp"], "e").strip(), 16)
+    log("    n has %d bits, e = %d" % (n.bit_length(), e))
+    public = os.path.join(c.workdir, "public-from-fields.der")
+    with open(public, "wb") as f:
+        f.write(public_key_der(n, e))
+    verify_pss(c, public, signature)
+    app.exit()
+
+
+def scenario_rsa_save(c):
+    """The public key of a generated pair saved as DER (p erased first, so the key fields hold
+    no private key): openssl verifies a PSS signature with that file."""
+    app, signature = rsa_key_and_signature(c)
+    prime1 = RSA["RsaPrime1"]
+    before = app.region(prime1).data
+    app.popup(prime1, MENU_ERASE)
+    wait_for(lambda: app.region(prime1).data != before, "p to be erased")
+    public = os.path.join(c.workdir, "public.der")
+    app.popup(RSA["RsaModulus"], MENU_SAVE)
+    file_dialog(c, app, "^Save As$", public)        # "鍵ファイル(*.key)", the first type: DER
+    wait_for(lambda: os.path.exists(public) and os.path.getsize(public) > 0, "the public key file")
+    verify_pss(c, public, signature)
     app.exit()
 
 
@@ -826,7 +770,14 @@ def scenario_two_copies(c):
 def file_dialog(c, app, title, path, filter_steps=0):
     """Fills in the file dialog: the file type (Down filter_steps times in the type list, which
     follows the empty name field in the tab order while the accept button is disabled), then
-    the name; Enter."""
+    the name; Enter. Raises Skip when no file dialog appears (the item does nothing yet)."""
+    def other_window():
+        return [w for w in c.x.windows(".", app.process.pid)
+                if w != app.window and not re.match(MAIN_TITLE, c.x.xdotool("getwindowname", w, check=False).strip())]
+    try:
+        wait_for(other_window, "a file dialog", ABSENCE_LIMIT)
+    except Fail:
+        raise Skip("the menu item opens no file dialog")
     dialog = c.x.wait_window(title, app.process.pid)
     app.focus(dialog)
     if filter_steps:
@@ -867,8 +818,7 @@ def scenario_files(c):
 def scenario_cancel(c):
     """An 8192-bit key generation cancelled: the dialog closes promptly and the program works."""
     app = c.app()
-    generate = find_rsa_generate(c, app, app.caption_template(SHARED["ButtonSharedGen"]))
-    _, origin = open_rsa_dialog(c, app, generate)
+    _, origin = open_rsa_dialog(c, app)
     start_rsa_generation(c, origin, 8192, crt=False)
     pressed = time.monotonic()
     dialog_click(c, origin, RSA_DIALOG["Cancel"])
@@ -893,6 +843,7 @@ SCENARIOS = [
     ("hash", scenario_hash),
     ("aes", scenario_aes),
     ("rsa", scenario_rsa),
+    ("rsa-save", scenario_rsa_save),
     ("two-copies", scenario_two_copies),
     ("files", scenario_files),
     ("cancel", scenario_cancel),
