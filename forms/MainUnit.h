@@ -464,8 +464,6 @@ private:
     void RebuildPasteBinaryMenu();
     // Whether the field's text is not empty and valid.
     bool FieldHasValue(FieldIndex index) const;
-    // The item chosen in the RSA key-type selector (0 non-CRT, 1 CRT); -1 without one.
-    int RsaKeyTypeIndex() const;
     // The frame of the items that write the target field: the update lock and Updating held,
     // the edit run on the target, the active page refreshed with the target when it reports a
     // change.

@@ -154,15 +154,9 @@ bool TMainForm::FieldHasValue(FieldIndex index) const {
     return DataField(index)->TextLength() > 0 && FieldValid[static_cast<std::size_t>(index)];
 }
 
-int TMainForm::RsaKeyTypeIndex() const {
-    // The key-type selector is looked up by name: it belongs to the RSA page's operations.
-    const auto* types = findChild<kit::RadioGroup*>(QStringLiteral("RsaKeyTypes"));
-    return types != nullptr ? types->ItemIndex() : -1;
-}
-
 bool TMainForm::RsaKeyInFields() const {
     if (FieldHasValue(fiRsaModulus) && FieldHasValue(fiRsaPubExp)) return true;
-    const int keyType = RsaKeyTypeIndex();
+    const int keyType = RsaKeyTypes->ItemIndex();
     if (keyType == 0) return FieldHasValue(fiRsaModulus) && FieldHasValue(fiRsaPrivExp);
     if (keyType == 1) {
         return FieldHasValue(fiRsaPrime1) && FieldHasValue(fiRsaPrime2) && FieldHasValue(fiRsaExp1) &&

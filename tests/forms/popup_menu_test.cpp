@@ -51,13 +51,8 @@ Octets SharedKeyExport(std::int32_t algorithm, std::size_t keyOctets) {
 
 std::string LowerHex(const Octets& octets) { return Hex(octets); }
 
-// The page's key type selector: the one of the RSA page when it has it, else a stand-in
-// with the same name and items.
-kit::RadioGroup* KeyTypes(TMainForm& form) {
-    if (auto* types = form.findChild<kit::RadioGroup*>(QStringLiteral("RsaKeyTypes"))) return types;
-    return new kit::RadioGroup(form.RSA, QStringLiteral("RsaKeyTypes"), QString(),
-                               {QStringLiteral("non-CRT鍵"), QStringLiteral("CRT鍵")});
-}
+// The RSA page's key types and its OAEP encryption format, under which the label is in use.
+enum { keyPlain = 0, keyCrt = 1, cipherOaep = 2 };
 
 }  // namespace
 
@@ -172,8 +167,11 @@ TEST_F(PopupTest, KeyTrialOnlyOnBlocksUpTo64KiB) {
 
 // The enabled items of all 18 fields for five kinds of clipboard content. The fields: a DES
 // key, an empty IV, "0011" in every value field, an RSA public key (modulus and public
-// exponent) with the other key parts empty, and a digest.
+// exponent) with the other key parts empty, and a digest. The RSA page enables only the key
+// fields of its key type and the label only for OAEP, and a disabled field takes no right
+// click: each field is clicked under the key type that enables it.
 TEST_F(PopupTest, EnabledItemsOfEveryField) {
+    UserPick(form->RsaCipherFormats, cipherOaep);
     form->SharedAlgs->SetItemIndex(0);
     form->SharedCascades->SetItemIndex(0);
     UserReplace(form->SharedKey, "0011223344556677");
@@ -203,21 +201,22 @@ TEST_F(PopupTest, EnabledItemsOfEveryField) {
     struct Row {
         kit::RichEdit* field;
         const char* enabled[ClipCount];  // Empty, Value, PublicKey, DesKey, Picture
+        int keyType = keyPlain;
     };
     const char* const value[] = {"CFTDOS", "CFTVGDOS", "CFTVGDOS", "CFTVGDOS", "CFTGDOS"};
     const char* const keyPart[] = {"CFTDHOS", "CFTVDHOS", "CFTDHJOS", "CFTDHOS", "CFTDHOS"};
     const char* const emptyKeyPart[] = {"HOS", "VHOS", "HJOS", "HOS", "HOS"};
-    auto row = [](kit::RichEdit* field, const char* const (&e)[ClipCount]) {
-        return Row{field, {e[0], e[1], e[2], e[3], e[4]}};
+    auto row = [](kit::RichEdit* field, const char* const (&e)[ClipCount], int keyType = keyPlain) {
+        return Row{field, {e[0], e[1], e[2], e[3], e[4]}, keyType};
     };
     const Row rows[] = {
         {form->SharedKey, {"CFTDHOS", "CFTVDHOS", "CFTDHOS", "CFTDHJOS", "CFTDHOS"}},
         {form->SharedIv, {"O", "VO", "O", "O", "O"}},
         row(form->SharedPlain, value),       row(form->SharedCipher, value),
         row(form->RsaModulus, keyPart),      row(form->RsaPubExp, keyPart),
-        row(form->RsaPrivExp, emptyKeyPart), row(form->RsaPrime1, emptyKeyPart),
-        row(form->RsaPrime2, emptyKeyPart),  row(form->RsaExp1, emptyKeyPart),
-        row(form->RsaExp2, emptyKeyPart),    row(form->RsaCoeff, emptyKeyPart),
+        row(form->RsaPrivExp, emptyKeyPart), row(form->RsaPrime1, emptyKeyPart, keyCrt),
+        row(form->RsaPrime2, emptyKeyPart, keyCrt), row(form->RsaExp1, emptyKeyPart, keyCrt),
+        row(form->RsaExp2, emptyKeyPart, keyCrt),   row(form->RsaCoeff, emptyKeyPart, keyCrt),
         row(form->RsaPlain, value),          row(form->RsaCipher, value),
         row(form->RsaLabel, value),          row(form->HashKey, value),
         row(form->HashText, value),
@@ -227,6 +226,8 @@ TEST_F(PopupTest, EnabledItemsOfEveryField) {
         place(clip);
         for (const Row& r : rows) {
             SCOPED_TRACE(r.field->Name().toStdString() + " / clipboard " + std::to_string(clip));
+            form->RsaKeyTypes->SetItemIndex(r.keyType);
+            ASSERT_TRUE(r.field->Enabled());
             const int opensBefore = store->opens;
             RightClick(r.field);
             EXPECT_EQ(EnabledItems(), r.enabled[clip]);
@@ -240,33 +241,49 @@ TEST_F(PopupTest, EnabledItemsOfEveryField) {
 }
 
 // The private key of the chosen key type counts as a key in the fields; a CRT key needs no
-// modulus.
+// modulus. Only the key fields the key type enables take a right click: the private exponent
+// under CRT and the CRT parts under non-CRT are disabled and leave the items as they are.
 TEST_F(PopupTest, RsaKeyInTheFieldsByKeyType) {
-    kit::RadioGroup* types = KeyTypes(*form);
     Place({});
-    types->SetItemIndex(1);
+    form->RsaKeyTypes->SetItemIndex(keyCrt);
     for (kit::RichEdit* f : {form->RsaPrime1, form->RsaPrime2, form->RsaExp1, form->RsaExp2, form->RsaCoeff}) {
         UserReplace(f, "0b");
     }
     for (int i = TMainForm::fiRsaModulus; i <= TMainForm::fiRsaCoeff; ++i) {
+        if (i == TMainForm::fiRsaPrivExp) continue;
         SCOPED_TRACE(form->DataField(i)->Name().toStdString());
         RightClick(form->DataField(i));
+        EXPECT_EQ(form->FocusedDataField(), form->DataField(i));
         EXPECT_TRUE(form->PopupItemCopyKey->Enabled());
         EXPECT_TRUE(form->PopupItemSave->Enabled());
     }
     RightClick(form->RsaModulus);
     EXPECT_FALSE(form->PopupItemCopy->Enabled());
+    ASSERT_FALSE(form->RsaPrivExp->Enabled());
+    RightClick(form->RsaPrivExp);
+    EXPECT_EQ(form->FocusedDataField(), form->RsaModulus) << "a disabled field takes no right click";
+    EXPECT_TRUE(form->PopupItemOpen->Enabled());
 
-    types->SetItemIndex(0);
-    RightClick(form->RsaPrime1);
-    EXPECT_FALSE(form->PopupItemCopyKey->Enabled()) << "CRT parts do not make a non-CRT key";
+    form->RsaKeyTypes->SetItemIndex(keyPlain);
+    for (kit::RichEdit* f : {form->RsaModulus, form->RsaPubExp, form->RsaPrivExp}) {
+        SCOPED_TRACE(f->Name().toStdString());
+        RightClick(f);
+        EXPECT_EQ(form->FocusedDataField(), f);
+        EXPECT_FALSE(form->PopupItemCopyKey->Enabled()) << "CRT parts do not make a non-CRT key";
+        EXPECT_FALSE(form->PopupItemSave->Enabled());
+    }
     UserReplace(form->RsaModulus, "c5");
     UserReplace(form->RsaPrivExp, "07");
-    RightClick(form->RsaCoeff);
+    RightClick(form->RsaPubExp);
     EXPECT_TRUE(form->PopupItemCopyKey->Enabled()) << "modulus and private exponent";
+    EXPECT_TRUE(form->PopupItemSave->Enabled());
     UserReplace(form->RsaPrivExp, "0g");
-    RightClick(form->RsaCoeff);
-    EXPECT_FALSE(form->PopupItemSave->Enabled()) << "an invalid private exponent is no value";
+    RightClick(form->RsaPrivExp);
+    EXPECT_FALSE(form->PopupItemCopyKey->Enabled()) << "an invalid private exponent is no value";
+    EXPECT_FALSE(form->PopupItemSave->Enabled());
+    ASSERT_FALSE(form->RsaCoeff->Enabled());
+    form->RsaCoeff->SetFocus();
+    EXPECT_EQ(form->FocusedDataField(), form->RsaPrivExp) << "a disabled field takes no focus";
 }
 
 // The submenu lists the clipboard's formats at every right click on a value field, each item
@@ -324,6 +341,7 @@ TEST_F(PopupTest, OnlyTheRightButtonSetsTheItems) {
 // The target is the focused data field of the active page; none when the focus is elsewhere.
 TEST_F(PopupTest, FocusedDataFieldOfTheActivePage) {
     form->Pages->SetActivePage(form->RSA);
+    UserPick(form->RsaCipherFormats, cipherOaep);  // the label is in use only for OAEP
     form->RsaLabel->SetFocus();
     EXPECT_EQ(form->FocusedDataField(), form->RsaLabel);
     form->HexAlpha->SetFocus();
