@@ -5,6 +5,7 @@
 
 #include "cipher/block_ciphers.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <openssl/core_names.h>
@@ -112,6 +113,13 @@ protected:
         WriteAll(Path("in.key"), der);
         script().AnswerNextOpen(Path("in.key"), 1);
         ASSERT_TRUE(form->OpenRsaKeyFile());
+    }
+    // A right click on the field with the window active, so that the field takes the focus.
+    void Target(kit::RichEdit* field) {
+        form->Pages->SetActivePage(static_cast<kit::TabSheet*>(field->parentWidget()));
+        QApplication::setActiveWindow(form.get());
+        QCoreApplication::processEvents();
+        RightClick(field);
     }
     QTemporaryDir dir;
 };
@@ -438,4 +446,36 @@ TEST_F(FilesTest, UnreadableFilesLeaveTheField) {
             EXPECT_EQ(Text(form->HashText), "abcd") << name;
         }
     }
+}
+
+// The popup items route by the field under the menu: a data field opens and saves its value,
+// SharedKey and the RSA key fields their keys; the digest field is never opened.
+TEST_F(FilesTest, ItemsRouteByTheTarget) {
+    Target(form->HashDigest);
+    if (form->FocusedDataField() != form->HashDigest) GTEST_SKIP() << "the platform gives no focus here";
+    form->PopupItemOpen->Click();
+    EXPECT_EQ(script().fileDialogs.size(), 0u) << "the digest field is not opened";
+
+    WriteAll(Path("v.hex"), Ascii("01 02\n"));
+    script().AnswerNextOpen(Path("v.hex"), 1);
+    Target(form->HashText);
+    form->PopupItemOpen->Click();
+    EXPECT_EQ(Text(form->HashText), "0102");
+    EXPECT_TRUE(form->FieldValid[TMainForm::fiHashText]);
+    EXPECT_TRUE(LockIsFree(form->UpdateLock));
+    EXPECT_FALSE(form->Updating);
+
+    // The key open refreshes the RSA page, which enables the save.
+    WriteAll(Path("in.key"), TwoPrimeKey().publicDer);
+    script().AnswerNextOpen(Path("in.key"), 1);
+    Target(form->RsaPubExp);
+    form->PopupItemOpen->Click();
+    EXPECT_TRUE(form->FieldValid[TMainForm::fiRsaModulus]);
+    script().AnswerNextSave(Path("pub"), 2);
+    Target(form->RsaModulus);
+    form->PopupItemSave->Click();
+    EXPECT_EQ(script().fileDialogs.back().filter.toStdString(),
+              "鍵ファイル(*.key)|*.key|Hexファイル(*.hex)|*.hex|Hexファイル(*.txt)|*.txt");
+    EXPECT_EQ(ReadAll(Path("pub.hex")).size(), TwoPrimeKey().publicDer.size() * 2 + 4) << "lines of 64 digits";
+    EXPECT_TRUE(script().exceptions.empty());
 }
