@@ -50,6 +50,7 @@ void TMainForm::CreateFrame() {
 
     OpenFileDialog = new kit::OpenDialog(this, QStringLiteral("OpenFileDialog"));
     SaveFileDialog = new kit::SaveDialog(this, QStringLiteral("SaveFileDialog"));
+    SaveFileDialog->OnTypeChange = kit::Bind(this, &TMainForm::SaveFileDialogTypeChange);
     PopupMenuDataIo = new kit::PopupMenu(this, QStringLiteral("PopupMenuDataIo"));
 
     Pages = new kit::PageControl(this, QStringLiteral("Pages"));

@@ -309,7 +309,6 @@ public:
     bool ComputeHash();
 
     // ---- Popup menu, copying and pasting, files, key generation ----
-    // (SaveFileDialogTypeChange and the key-generation buttons' handlers go here too)
 
     // What the clipboard holds, as a right click on a data field sees it. The values are
     // fixed; 4, 6 and 8 are not used.
@@ -402,6 +401,31 @@ public:
     // Refreshes the active page with the list (the frame of the field-writing popup items).
     void RefreshActivePage(const ChangedFieldList& list);
 
+    // ---- Keys through the clipboard ----
+    // Export of the key in SharedKey / the RSA key fields placed as "Byte String" and TEXT;
+    // true when either was placed.
+    bool CopySharedKey();
+    bool CopyRsaKey();
+    // The clipboard's key (TEXT before "Byte String") imported and shown in the key fields;
+    // true when shown. A refused import changes no field.
+    bool PasteSharedKey();
+    bool PasteRsaKey();
+
+    // ---- Files ----
+    // The open dialog's choice read into the field (refreshing the active page), SharedKey or
+    // the RSA key fields; false when cancelled or nothing was read.
+    bool OpenDataFile(kit::RichEdit* edit);
+    bool OpenRsaKeyFile();
+    bool OpenSharedKeyFile();
+    // The field's value, the RSA key or the DES / AES key saved in the format of the save
+    // dialog's filter index; false when cancelled, nothing could be prepared or the file could
+    // not be written (a message box names it).
+    bool SaveValue(kit::RichEdit* edit);
+    bool SaveRsaKey();
+    bool SaveSharedKey();
+    // The save dialog's type change: the default extension for SaveKind and the type.
+    void SaveFileDialogTypeChange(kit::Component* sender);
+
 protected:
     void Loaded() override;
 
@@ -475,7 +499,32 @@ private:
     // The RSA page's keys, built from the fields for one operation.
     struct RsaKeys;
     bool BuildRsaPublicKey(RsaKeys& keys) const;
-    bool BuildRsaPrivateKey(RsaKeys& keys) const;
+    // The private key of the chosen key type; with withPublicExponent the exponent of RsaPubExp
+    // goes into it (exports), else zero (the operations).
+    bool BuildRsaPrivateKey(RsaKeys& keys, bool withPublicExponent = false) const;
+    // The export of the key in the RSA key fields: the private key of the chosen type when its
+    // first private field holds text, else the public key. False when a field read is not
+    // hexadecimal or the key cannot be set.
+    bool ExportRsaKey(quorvel::NOctetString& exported) const;
+    // The export of SharedKey's keys for the chosen algorithm (an odd digit count completed
+    // at the start or the end); false when the text is not hexadecimal.
+    bool ExportSharedKey(quorvel::NOctetString& exported, bool padLeft) const;
+    // An exported key shown in SharedKey / the RSA key fields; false, no field changed, when
+    // the import refuses the octets or yields no key that the fields can show.
+    bool ShowSharedKey(const quorvel::NOctetString& octets);
+    bool ShowRsaKey(const quorvel::NOctetString& octets);
+    // Empties the clipboard and places the export as "Byte String" and as hexadecimal TEXT.
+    bool PlaceKey(const quorvel::NOctetString& exported);
+    // Whether the field is one of the eight RSA key fields.
+    bool IsRsaKeyField(const kit::RichEdit* field) const;
+    // The key open's dialog and file: false when cancelled or a hexadecimal key file does
+    // not decode.
+    bool ReadKeyFile(quorvel::NOctetString& octets);
+    // The save dialog prepared for the kind and shown; true when confirmed.
+    bool ExecuteSaveDialog(std::int32_t kind, const QString& filter);
+    // Writes the octets to the save dialog's file, replacing it only when complete; on
+    // failure a message box names the file and false is returned.
+    bool WriteChosenFile(const quorvel::NOctetString& octets, unsigned mode);
     // The signature parameters of the page's choices (verification and signing).
     bool RsaSignParameters(std::uint32_t& format, quorvel::NRsaDef::rsa_param_type& param) const;
 

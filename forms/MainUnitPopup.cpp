@@ -242,25 +242,3 @@ void TMainForm::HashTextMouseDown(kit::Component*, kit::MouseButton b, int, int)
 void TMainForm::HashDigestMouseDown(kit::Component*, kit::MouseButton b, int, int) {
     DataFieldMouseDown(HashDigest, b);
 }
-
-// ---- Keys and files ----
-
-void TMainForm::PopupItemCopyKeyClick(kit::Component*) {
-    // TO BE COMPLETED with the key transfer: the DES / AES key of SharedKey or the RSA key of
-    // the RSA key fields exported to the clipboard ("Byte String" and TEXT).
-}
-
-void TMainForm::PopupItemPasteKeyClick(kit::Component*) {
-    // TO BE COMPLETED with the key transfer: the clipboard's key imported into SharedKey or
-    // the RSA key fields, under the update lock and Updating, then the page refreshed.
-}
-
-void TMainForm::PopupItemOpenClick(kit::Component*) {
-    // TO BE COMPLETED with the files: a data file, RSA key file or DES / AES key file opened
-    // into the target by its field.
-}
-
-void TMainForm::PopupItemSaveClick(kit::Component*) {
-    // TO BE COMPLETED with the files: the target's value, the RSA key or the DES / AES key
-    // saved by its field.
-}

@@ -368,16 +368,18 @@ bool TMainForm::BuildRsaPublicKey(RsaKeys& keys) const {
     return keys.publicKey->setKey(Number(n, true), Number(e, true)) == quorvel::NCipherDef::statusOk;
 }
 
-bool TMainForm::BuildRsaPrivateKey(RsaKeys& keys) const {
+bool TMainForm::BuildRsaPrivateKey(RsaKeys& keys, bool withPublicExponent) const {
     // Decryption and signing pass a zero public exponent in both forms; the CRT operation uses
-    // only the triplets.
-    const Number zero;
+    // only the triplets. An export carries the field's exponent (an empty field gives zero).
+    quorvel::NOctetString e;
+    if (withPublicExponent && !GetKeyPartBytes(RsaPubExp, e)) return false;
+    const Number exponent = withPublicExponent ? Number(e, true) : Number();
     if (RsaKeyTypes->ItemIndex() == keyPlain) {
         quorvel::NOctetString n;
         quorvel::NOctetString d;
         if (!GetKeyPartBytes(RsaModulus, n) || !GetKeyPartBytes(RsaPrivExp, d)) return false;
         keys.privateKey = std::make_unique<PrivateKey>();
-        return keys.privateKey->setKey(Number(n, true), Number(d, true), zero) == quorvel::NCipherDef::statusOk;
+        return keys.privateKey->setKey(Number(n, true), Number(d, true), exponent) == quorvel::NCipherDef::statusOk;
     }
     quorvel::NOctetString p, q, dP, dQ, qInv;
     for (auto [field, part] : {std::pair{RsaPrime1, &p}, {RsaPrime2, &q}, {RsaExp1, &dP}, {RsaExp2, &dQ},
@@ -392,7 +394,22 @@ bool TMainForm::BuildRsaPrivateKey(RsaKeys& keys) const {
     triplets[1].exponent = Number(dP, true);
     triplets[1].coefficient = Number(qInv, true);
     keys.privateKey = std::make_unique<PrivateKey>();
-    return keys.privateKey->setCrtKey(triplets, zero) == quorvel::NCipherDef::statusOk;
+    return keys.privateKey->setCrtKey(triplets, exponent) == quorvel::NCipherDef::statusOk;
+}
+
+bool TMainForm::ExportRsaKey(quorvel::NOctetString& exported) const {
+    const int keyType = RsaKeyTypes->ItemIndex();
+    const bool privateKey = (keyType == keyPlain && RsaPrivExp->TextLength() > 0) ||
+                            (keyType == keyCrt && RsaPrime1->TextLength() > 0);
+    RsaKeys keys;
+    if (privateKey) {
+        if (!BuildRsaPrivateKey(keys, true)) return false;
+        exported = keys.privateKey->exportKey();
+    } else {
+        if (!BuildRsaPublicKey(keys)) return false;
+        exported = keys.publicKey->exportKey();
+    }
+    return !exported.empty();
 }
 
 // ---- Operations ----
