@@ -808,7 +808,9 @@ def scenario_files(c):
     file_dialog(c, app, "^Save As$", target)                 # "Hexファイル(*.hex)", the first type
     written = wait_for(lambda: os.path.exists(target) and open(target, "rb").read(), "the saved file")
     hex_text = octets.hex()
-    expected = "".join(hex_text[i:i + 64] + "\n" for i in range(0, len(hex_text), 64)).encode()
+    # A line feed after every 64 characters: after the last one only when it ends a full line.
+    expected = "".join(hex_text[i:i + 64] + ("\n" if i + 64 <= len(hex_text) else "")
+                       for i in range(0, len(hex_text), 64)).encode()
     if written != expected:
         raise Fail("the saved text differs: %r..." % written[:80])
     log("    %d octets in, %d characters of hexadecimal text out, as expected" % (len(octets), len(written)))
