@@ -3,7 +3,9 @@
 // $VANTARO_VECTORS/cipher, seeded random octets and OpenSSL's ciphers as an independent oracle.
 
 #include <gtest/gtest.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/provider.h>
 
 #include <cstdint>
@@ -112,6 +114,27 @@ inline NOctetString opensslCrypt(const EVP_CIPHER* cipher, const NOctetString& k
 inline NOctetString opensslEcb(const EVP_CIPHER* cipher, const NOctetString& key, const NOctetString& in,
                                bool encrypt) {
     return opensslCrypt(cipher, key, {}, in, encrypt);
+}
+
+// The full CMAC of OpenSSL with the named CBC cipher.
+inline NOctetString opensslCmac(const char* cipher, const NOctetString& key, const NOctetString& message) {
+    EXPECT_TRUE(opensslProvidersLoaded());
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "CMAC", nullptr);
+    EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, const_cast<char*>(cipher), 0),
+        OSSL_PARAM_construct_end(),
+    };
+    NOctetString tag(16);
+    std::size_t length = 0;
+    const bool done = ctx != nullptr && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
+                      EVP_MAC_update(ctx, message.data(), message.size()) == 1 &&
+                      EVP_MAC_final(ctx, tag.data(), &length, tag.size()) == 1;
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(mac);
+    EXPECT_TRUE(done) << "OpenSSL CMAC with " << cipher;
+    tag.resize(done ? length : 0);
+    return tag;
 }
 
 }  // namespace quorvel::testing

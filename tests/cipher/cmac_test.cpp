@@ -3,9 +3,7 @@
 // verification and mode rules.
 
 #include <gtest/gtest.h>
-#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/params.h>
 
 #include <random>
 #include <string>
@@ -29,27 +27,6 @@ using Status = NCipherDef::status_type;
 constexpr Status ok = NCipherDef::statusOk;
 constexpr Status mismatch = NCipherDef::statusMismatch;
 const Mode cmacSingle{Def::cascadeSingle, Def::chainingCmac};
-
-// The full CMAC of OpenSSL with the named CBC cipher.
-NOctetString opensslCmac(const char* cipher, const NOctetString& key, const NOctetString& message) {
-    EXPECT_TRUE(testing::opensslProvidersLoaded());
-    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "CMAC", nullptr);
-    EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, const_cast<char*>(cipher), 0),
-        OSSL_PARAM_construct_end(),
-    };
-    NOctetString tag(16);
-    std::size_t length = 0;
-    const bool done = ctx != nullptr && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
-                      EVP_MAC_update(ctx, message.data(), message.size()) == 1 &&
-                      EVP_MAC_final(ctx, tag.data(), &length, tag.size()) == 1;
-    EVP_MAC_CTX_free(ctx);
-    EVP_MAC_free(mac);
-    EXPECT_TRUE(done) << "OpenSSL CMAC with " << cipher;
-    tag.resize(done ? length : 0);
-    return tag;
-}
 
 struct Result {
     Status status;
@@ -135,7 +112,7 @@ TEST(Cmac, TripleDesMatchesOpenSsl) {
     for (const auto& [keys, message] : runs) {
         NOctetString opensslKey = keys;
         if (keys.size() == 16) opensslKey.insert(opensslKey.end(), keys.begin(), keys.begin() + 8);
-        const NOctetString expected = opensslCmac("DES-EDE3-CBC", opensslKey, message);
+        const NOctetString expected = testing::opensslCmac("DES-EDE3-CBC", opensslKey, message);
         NDes des;
         ASSERT_EQ(des.setKeyBytes(keys), ok);
         const Mode ede{Def::cascadeEde, Def::chainingCmac};
@@ -152,7 +129,7 @@ TEST(Cmac, TagsOfEveryWidth) {
     NAes192 aes;
     const NOctetString aesKey = randomOctets(rng, 24);
     ASSERT_EQ(aes.setKeyBytes(aesKey), ok);
-    const NOctetString aesTag = opensslCmac("AES-192-CBC", aesKey, message);
+    const NOctetString aesTag = testing::opensslCmac("AES-192-CBC", aesKey, message);
 
     // E-E-E has no OpenSSL counterpart (the next test builds one from single DES steps); its
     // narrower tags must be cut from its full one.

@@ -170,23 +170,6 @@ private:
     std::vector<NOctetString> keys_;
 };
 
-NOctetString OpensslCmac(const char* cipher, const NOctetString& key, const NOctetString& message) {
-    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "CMAC", nullptr);
-    EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, const_cast<char*>(cipher), 0),
-                           OSSL_PARAM_construct_end()};
-    NOctetString tag(16);
-    std::size_t length = 0;
-    const bool done = ctx != nullptr && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
-                      EVP_MAC_update(ctx, message.data(), message.size()) == 1 &&
-                      EVP_MAC_final(ctx, tag.data(), &length, tag.size()) == 1;
-    EVP_MAC_CTX_free(ctx);
-    EVP_MAC_free(mac);
-    EXPECT_TRUE(done) << cipher;
-    tag.resize(length);
-    return tag;
-}
-
 NOctetString Random(std::mt19937_64& rng, std::size_t n) { return quorvel::testing::randomOctets(rng, n); }
 
 NOctetString Counters(const NOctetString& first, std::size_t count) {
@@ -236,8 +219,8 @@ TEST(SharedOracle, AgreesWithOpenssl) {
         EXPECT_EQ(oracle.Run(cfb, 1, iv, data, true), evp("CFB1", iv));
         EXPECT_EQ(oracle.Run(ctr, 0, Counters(iv, 4), data, true), evp("CTR", iv));
         EXPECT_EQ(oracle.Run(cfb, 8, iv, oracle.Run(cfb, 8, iv, data, true), false), data);
-        EXPECT_EQ(oracle.Cmac(data, 128), OpensslCmac(("AES-" + bits + "-CBC").c_str(), key, data));
-        EXPECT_EQ(oracle.Cmac({}, 128), OpensslCmac(("AES-" + bits + "-CBC").c_str(), key, {}));
+        EXPECT_EQ(oracle.Cmac(data, 128), quorvel::testing::opensslCmac(("AES-" + bits + "-CBC").c_str(), key, data));
+        EXPECT_EQ(oracle.Cmac({}, 128), quorvel::testing::opensslCmac(("AES-" + bits + "-CBC").c_str(), key, {}));
     }
     const NOctetString key3 = Random(rng, 24);
     const NOctetString iv8 = Random(rng, 8);
@@ -246,7 +229,7 @@ TEST(SharedOracle, AgreesWithOpenssl) {
               opensslCrypt(Fetch("DES-EDE-CBC"), Slice(key3, 0, 16), iv8, data, true));
     EXPECT_EQ(Oracle(0, 0, Slice(key3, 0, 8)).Run(cfb, 8, iv8, data, true),
               opensslCrypt(Fetch("DES-CFB8"), Slice(key3, 0, 8), iv8, data, true));
-    EXPECT_EQ(Oracle(0, 3, key3).Cmac(Slice(data, 0, 20), 64), OpensslCmac("DES-EDE3-CBC", key3, Slice(data, 0, 20)));
+    EXPECT_EQ(Oracle(0, 3, key3).Cmac(Slice(data, 0, 20), 64), quorvel::testing::opensslCmac("DES-EDE3-CBC", key3, Slice(data, 0, 20)));
 }
 
 // Every algorithm, cascade and chaining mode with whole and partial last blocks, every CFB
