@@ -2,11 +2,14 @@
 // pasting a megabyte of octets as hexadecimal text into the message field (normalised,
 // coloured and painted), typing one character into a field of 64 KiB octets, and hashing the
 // pasted megabyte from the button to the painted digest; a 16384-bit CRT signature and
-// decryption from the RSA page's buttons beside the library's own operations.
+// decryption from the RSA page's buttons beside the library's own operations; opening a
+// 4 MiB binary file into the message field and saving it back as a hexadecimal text file
+// through the popup menu's items, with scripted answers to the file dialogs.
 
 #include <benchmark/benchmark.h>
 
 #include "MainUnit.h"
+#include "kit/testing/scripted_services.h"
 #include "offscreen_app.h"
 #include "rsa/rsa_private_key.h"
 #include "rsa/rsa_public_key.h"
@@ -20,8 +23,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -126,6 +132,93 @@ void BM_HashMebibyteFromTheButton(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HashMebibyteFromTheButton)->Unit(benchmark::kMillisecond);
+
+// ---- Files through the popup menu: a 4 MiB value in a temporary folder.
+
+constexpr std::size_t fileOctets = std::size_t{1} << 22;
+constexpr qsizetype fileDigits = 2 * static_cast<qsizetype>(fileOctets);
+constexpr int binaryOpenFilter = 2;  // "バイナリファイル(*.*)" of the data open dialog
+constexpr int hexSaveFilter = 2;     // "Hexファイル(*.txt)" of the data save dialog
+constexpr int savedLineWidth = 64;
+
+// Random octets written as a binary file in `dir`; its path.
+QString WriteRandomFile(const QTemporaryDir& dir, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string octets(fileOctets, '\0');
+    for (char& o : octets) o = static_cast<char>(rng() & 0xFF);
+    const QString path = dir.filePath(QStringLiteral("random.dat"));
+    std::ofstream(path.toStdString(), std::ios::binary).write(octets.data(), static_cast<std::streamsize>(octets.size()));
+    return path;
+}
+
+// The form on the hash page with the message field focused, as the right click leaves it
+// before the popup item runs.
+void FocusHashText(TMainForm& form) {
+    form.Pages->SetActivePage(form.Hash);
+    form.show();
+    form.HashText->SetFocus();
+    Shown(&form);
+}
+
+// The popup's open item on the message field, the binary filter answered, to the shown field.
+bool OpenIntoHashText(TMainForm& form, const QString& path) {
+    kit::testing::Script().AnswerNextOpen(path, binaryOpenFilter);
+    form.PopupItemOpen->Click();
+    Shown(form.HashText);
+    return kit::testing::Script().PendingAnswers() == 0 && form.HashText->TextLength() == fileDigits &&
+           form.FieldValid[TMainForm::fiHashText];
+}
+
+void BM_OpenBinary4MiBIntoHashText(benchmark::State& state) {
+    App();
+    kit::testing::Script().Reset();
+    QTemporaryDir dir;
+    if (!dir.isValid()) return state.SkipWithError("no temporary folder");
+    const QString path = WriteRandomFile(dir, 4);
+    TMainForm form;
+    FocusHashText(form);
+    for (auto _ : state) {
+        if (!OpenIntoHashText(form, path)) {
+            state.SkipWithError("field not 8 Mi valid digits after the open");
+            break;
+        }
+        state.PauseTiming();
+        form.HashText->Clear();
+        Shown(&form);
+        state.ResumeTiming();
+    }
+    kit::testing::Script().Reset();
+}
+BENCHMARK(BM_OpenBinary4MiBIntoHashText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveHashText4MiBAsHexText(benchmark::State& state) {
+    App();
+    kit::testing::Script().Reset();
+    QTemporaryDir dir;
+    if (!dir.isValid()) return state.SkipWithError("no temporary folder");
+    TMainForm form;
+    FocusHashText(form);
+    if (!OpenIntoHashText(form, WriteRandomFile(dir, 5))) return state.SkipWithError("value not opened");
+    const QString path = dir.filePath(QStringLiteral("saved.txt"));
+    // Every 64 digits closed by a line feed.
+    const std::uintmax_t expectedSize = static_cast<std::uintmax_t>(fileDigits + fileDigits / savedLineWidth);
+    for (auto _ : state) {
+        kit::testing::Script().AnswerNextSave(path, hexSaveFilter);
+        form.PopupItemSave->Click();
+        state.PauseTiming();
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path.toStdString(), error);
+        if (error || size != expectedSize || kit::testing::Script().PendingAnswers() != 0 ||
+            !kit::testing::Script().messages.empty()) {
+            state.SkipWithError("file not 8 Mi digits and their line feeds");
+            break;
+        }
+        std::filesystem::remove(path.toStdString(), error);
+        state.ResumeTiming();
+    }
+    kit::testing::Script().Reset();
+}
+BENCHMARK(BM_SaveHashText4MiBAsHexText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- The RSA page with a 16384-bit CRT key: from the button to the shown result, beside the
 // library's own operation on the same key. The key is made by OpenSSL once (minutes) and kept
