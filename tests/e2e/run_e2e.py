@@ -99,18 +99,31 @@ def log(message):
     print(message, flush=True)
 
 
+# The X server and the programs under test. A wait ends as soon as one of them ends, since
+# nothing on the screen can change after that.
+WATCHED = []
+CHECK_SLICE = 0.1  # the longest a wait goes between two checks of its condition
+
+
 def wait_for(condition, what, limit=LIMIT):
-    """Polls condition() until it returns something true; returns that. Raises Fail after limit."""
+    """Checks condition() until it returns something true and returns that. Between checks it
+    waits on the watched processes (the X server, the programs), so the end of one of them ends
+    the wait at once; raises Fail when a watched process ended first, or after limit."""
     deadline = time.monotonic() + limit
-    pause = 0.02
     while True:
         value = condition()
         if value:
             return value
-        if time.monotonic() > deadline:
+        ended = [p for p in WATCHED if p.poll() is not None]
+        if ended:
+            raise Fail("%s ended (code %d) while waiting for %s" % (ended[0].args[0], ended[0].returncode, what))
+        left = deadline - time.monotonic()
+        if left < 0:
             raise Fail("timed out after %.0f s waiting for %s" % (limit, what))
-        time.sleep(pause)
-        pause = min(pause * 1.5, 0.25)
+        try:
+            WATCHED[0].wait(timeout=min(CHECK_SLICE, left))
+        except subprocess.TimeoutExpired:
+            pass
 
 
 # ---- Images (PPM from ImageMagick's import; PNG written by convert) ----
@@ -192,6 +205,7 @@ class XSession:
                 raise Fail("Xvfb did not report a display (see %s)" % self.xvfb_log.name)
             number += chunk
         os.close(read_end)
+        WATCHED.append(self.xvfb)
         self.display = ":" + number.decode().strip()
         home = os.path.join(workdir, "home")
         runtime = os.path.join(workdir, "runtime")
@@ -319,6 +333,7 @@ class XSession:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        WATCHED.clear()
         self.xvfb.terminate()
         try:
             self.xvfb.wait(timeout=10)
@@ -352,6 +367,7 @@ class Vantaro:
     def __init__(self, x, binary, name="vantaro", place=None):
         self.x = x
         self.process = x.start([binary], name)
+        WATCHED.append(self.process)
         self.window = x.wait_window(MAIN_TITLE, self.process.pid)
         if place is not None:
             x.xdotool("windowmove", "--sync", self.window, *place)
@@ -447,6 +463,7 @@ class Vantaro:
         self.focus()
         self.click(EXIT_BUTTON, sheet=False)
         wait_for(lambda: self.process.poll() is not None, "the program to exit")
+        WATCHED.remove(self.process)
         if self.process.returncode != 0:
             raise Fail("the program exited with code %d" % self.process.returncode)
 
