@@ -1,5 +1,6 @@
 #include "RsaKeyGenUnit.h"
 
+#include "codec/text_codec.h"
 #include "platform/system.h"
 
 #include <algorithm>
@@ -233,15 +234,10 @@ void TRsaKeyGenForm::UpdateControls() {
 
 bool TRsaKeyGenForm::ShowHexBytes(const quorvel::NOctetString& octets, kit::RichEdit* edit, bool lowerCase) {
     if (edit == nullptr) return false;
-    const char* digits = lowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
-    QString text;
-    text.reserve(static_cast<qsizetype>(octets.size() * 2));
-    for (const std::uint8_t octet : octets) {
-        text += QLatin1Char(digits[octet >> 4]);
-        text += QLatin1Char(digits[octet & 0x0F]);
-    }
+    std::u16string text;
+    quorvel::bytesToHex(octets, text, lowerCase);
     edit->Clear();
-    edit->SetText(text);
+    edit->SetText(QString::fromStdU16String(text));
     return true;
 }
 
