@@ -79,6 +79,14 @@ kit::Label* TMainForm::CreateLabel(QWidget* sheet, const QString& name, const QS
     return label;
 }
 
+kit::Button* TMainForm::CreateEraseButton(QWidget* sheet, const QString& name, int left, int top,
+                                          void (TMainForm::*click)(kit::Component*)) {
+    auto* button = new kit::Button(sheet, name, QStringLiteral("すべて削除"));
+    button->SetBounds(left, top, 75, 25);
+    button->OnClick = kit::Bind(this, click);
+    return button;
+}
+
 void TMainForm::CreateOperationButtons(QWidget* sheet, int left, std::initializer_list<OperationButton> buttons) {
     for (const OperationButton& op : buttons) {
         op.button = new kit::Button(sheet, QString::fromUtf16(op.name), QString::fromUtf16(op.caption));

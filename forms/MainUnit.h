@@ -454,6 +454,9 @@ private:
     void CreateOperationButtons(QWidget* sheet, int left, std::initializer_list<OperationButton> buttons);
     // A label over a field or choice.
     kit::Label* CreateLabel(QWidget* sheet, const QString& name, const QString& caption, int left, int top);
+    // An erase button ("すべて削除", 75 x 25) under a field, with its click handler.
+    kit::Button* CreateEraseButton(QWidget* sheet, const QString& name, int left, int top,
+                                   void (TMainForm::*click)(kit::Component*));
 
     // The change handler pattern.
     void RunChangeHandler(Refresh refresh, const ChangedFieldList& list);

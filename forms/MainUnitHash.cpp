@@ -41,9 +41,7 @@ void TMainForm::CreateHashPage() {
     HashText->OnChange = kit::Bind(this, &TMainForm::HashTextChange);
     HashText->OnKeyPress = kit::Bind(this, &TMainForm::HashTextKeyPress);
 
-    ButtonHashEraseText = new kit::Button(sheet, QStringLiteral("ButtonHashEraseText"), QStringLiteral("すべて削除"));
-    ButtonHashEraseText->SetBounds(352, 416, 75, 25);
-    ButtonHashEraseText->OnClick = kit::Bind(this, &TMainForm::ButtonHashEraseTextClick);
+    ButtonHashEraseText = CreateEraseButton(sheet, QStringLiteral("ButtonHashEraseText"), 352, 416, &TMainForm::ButtonHashEraseTextClick);
 
     ButtonHashHash = new kit::Button(sheet, QStringLiteral("ButtonHashHash"), QStringLiteral("＞ハッシュ＞"));
     ButtonHashHash->SetBounds(480, 208, 75, 25);
@@ -57,10 +55,7 @@ void TMainForm::CreateHashPage() {
     HashDigest->OnChange = kit::Bind(this, &TMainForm::HashDigestChange);
     HashDigest->OnKeyPress = kit::Bind(this, &TMainForm::HashDigestKeyPress);
 
-    ButtonHashEraseDigest =
-        new kit::Button(sheet, QStringLiteral("ButtonHashEraseDigest"), QStringLiteral("すべて削除"));
-    ButtonHashEraseDigest->SetBounds(592, 416, 75, 25);
-    ButtonHashEraseDigest->OnClick = kit::Bind(this, &TMainForm::ButtonHashEraseDigestClick);
+    ButtonHashEraseDigest = CreateEraseButton(sheet, QStringLiteral("ButtonHashEraseDigest"), 592, 416, &TMainForm::ButtonHashEraseDigestClick);
 }
 
 void TMainForm::UpdateHashPage(const ChangedFieldList& list) {

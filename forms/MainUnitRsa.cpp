@@ -189,12 +189,8 @@ void TMainForm::CreateRsaPage() {
                             {ButtonRsaVerify, u"ButtonRsaVerify", u"＞ 検証 ＜", u"デジタル署名検証 公開鍵を使用", 275,
                              &TMainForm::ButtonRsaVerifyClick}});
 
-    ButtonRsaErasePlain = new kit::Button(sheet, QStringLiteral("ButtonRsaErasePlain"), QStringLiteral("すべて削除"));
-    ButtonRsaErasePlain->SetBounds(444, 414, 75, 25);
-    ButtonRsaErasePlain->OnClick = kit::Bind(this, &TMainForm::ButtonRsaErasePlainClick);
-    ButtonRsaEraseCipher = new kit::Button(sheet, QStringLiteral("ButtonRsaEraseCipher"), QStringLiteral("すべて削除"));
-    ButtonRsaEraseCipher->SetBounds(627, 414, 75, 25);
-    ButtonRsaEraseCipher->OnClick = kit::Bind(this, &TMainForm::ButtonRsaEraseCipherClick);
+    ButtonRsaErasePlain = CreateEraseButton(sheet, QStringLiteral("ButtonRsaErasePlain"), 444, 414, &TMainForm::ButtonRsaErasePlainClick);
+    ButtonRsaEraseCipher = CreateEraseButton(sheet, QStringLiteral("ButtonRsaEraseCipher"), 627, 414, &TMainForm::ButtonRsaEraseCipherClick);
 }
 
 // ---- Refresh ----

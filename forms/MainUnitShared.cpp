@@ -124,10 +124,7 @@ void TMainForm::CreateSharedPage() {
     SharedPlain = CreateDataField(sheet, fiSharedPlain, QStringLiteral("SharedPlain"), 360, 26, 129, 377);
     SharedPlain->OnChange = kit::Bind(this, &TMainForm::SharedPlainChange);
     SharedPlain->OnKeyPress = kit::Bind(this, &TMainForm::SharedPlainKeyPress);
-    ButtonSharedErasePlain =
-        new kit::Button(sheet, QStringLiteral("ButtonSharedErasePlain"), QStringLiteral("すべて削除"));
-    ButtonSharedErasePlain->SetBounds(387, 412, 75, 25);
-    ButtonSharedErasePlain->OnClick = kit::Bind(this, &TMainForm::ButtonSharedErasePlainClick);
+    ButtonSharedErasePlain = CreateEraseButton(sheet, QStringLiteral("ButtonSharedErasePlain"), 387, 412, &TMainForm::ButtonSharedErasePlainClick);
 
     CreateOperationButtons(sheet, 498,
                            {{ButtonSharedEncrypt, u"ButtonSharedEncrypt", u"＞暗号化＞", u"共通鍵による暗号化", 150,
@@ -144,10 +141,7 @@ void TMainForm::CreateSharedPage() {
     SharedCipher = CreateDataField(sheet, fiSharedCipher, QStringLiteral("SharedCipher"), 582, 26, 129, 377);
     SharedCipher->OnChange = kit::Bind(this, &TMainForm::SharedCipherChange);
     SharedCipher->OnKeyPress = kit::Bind(this, &TMainForm::SharedCipherKeyPress);
-    ButtonSharedEraseCipher =
-        new kit::Button(sheet, QStringLiteral("ButtonSharedEraseCipher"), QStringLiteral("すべて削除"));
-    ButtonSharedEraseCipher->SetBounds(609, 412, 75, 25);
-    ButtonSharedEraseCipher->OnClick = kit::Bind(this, &TMainForm::ButtonSharedEraseCipherClick);
+    ButtonSharedEraseCipher = CreateEraseButton(sheet, QStringLiteral("ButtonSharedEraseCipher"), 609, 412, &TMainForm::ButtonSharedEraseCipherClick);
 }
 
 void TMainForm::UpdateSharedPage(const ChangedFieldList& list) {
