@@ -1,7 +1,8 @@
 #!/bin/sh
 # Vantaro set-up and build on Debian 12.
 #   ./build.sh run       install what is missing, build everything, start the program
-#   ./build.sh test      install what is missing, build and run the unit and end-to-end tests
+#   ./build.sh test      install what is missing, build and run the unit and end-to-end tests,
+#                        then the unit tests again with the library's portable code forced
 #   ./build.sh sanitize  the unit tests built with AddressSanitizer and UBSan (used by CI)
 #   ./build.sh bench     build and run the benchmarks
 #   ./build.sh fuzz [S]  build the fuzz targets with clang and run each for S seconds (default 30)
@@ -54,6 +55,9 @@ case "$mode" in
   test)
     configure build/release -DCMAKE_BUILD_TYPE=Release
     ctest --test-dir build/release --output-on-failure -j "$jobs"
+    # Once more as on a processor without AES, SHA, AVX or multiply-add instructions: the
+    # library takes its portable code everywhere.
+    QUORVEL_PORTABLE=1 ctest --test-dir build/release --output-on-failure -j "$jobs" -LE e2e
     ;;
   sanitize)
     configure build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTARO_SANITIZE=ON

@@ -1,4 +1,5 @@
 #include "bigint/cells.h"
+#include "bigint/processor.h"
 
 // The inner loops of multiplication, Montgomery reduction and division. Every factor is below
 // 2^32, so each lane is one unsigned 32x32->64 multiply: vpmuludq handles four (AVX2) or eight
@@ -144,14 +145,13 @@ __attribute__((target("avx512f"))) void mulAddRowAvx512(cell_t* acc, cell_t u, c
 
 bool supports(RowKernels level) noexcept {
 #if defined(QUORVEL_X86_KERNELS)
-    __builtin_cpu_init();
     switch (level) {
         case RowKernels::plain:
             return true;
         case RowKernels::avx2:
-            return __builtin_cpu_supports("avx2");
+            return processor::usesFeature(processor::featureAvx2);
         case RowKernels::avx512:
-            return __builtin_cpu_supports("avx512f");
+            return processor::usesFeature(processor::featureAvx512);
     }
     return false;
 #else

@@ -1,0 +1,47 @@
+#pragma once
+// The processor's own instructions that the library can use in place of its portable code:
+// AES and carry-less multiplication for the block ciphers, the SHA extensions for SHA-1 and
+// SHA-256, and the vector and multiply-add extensions for the arithmetic of long numbers.
+//
+// What the processor has is read once, when the library first asks; while the environment
+// variable QUORVEL_PORTABLE holds a value other than "" or "0" at that moment, the library takes
+// the processor for one without any of them. What the library uses is that set, narrowed by
+// allowFeatures (tests run both ways with it). The block ciphers and digests check usesFeature
+// at every operation, so a change takes effect at the next one.
+
+namespace quorvel::processor {
+
+enum Feature : unsigned {
+    featureAes = 1u << 0,        // AES-NI and PCLMULQDQ with SSE4.1
+    featureSha = 1u << 1,        // SHA-1 and SHA-256 extensions with SSE4.1
+    featureAvx2 = 1u << 2,
+    featureAvx512 = 1u << 3,     // AVX-512 F
+    featureAvx512Ifma = 1u << 4, // AVX-512 IFMA52 with VL and BW
+    featureMulx = 1u << 5,       // BMI2 and ADX
+    featureAll = (1u << 6) - 1,
+};
+
+// The features this processor (and its operating system) supports, none under QUORVEL_PORTABLE.
+unsigned detectedFeatures() noexcept;
+
+// The features in use now.
+unsigned allowedFeatures() noexcept;
+
+// Uses only features within mask that the processor has; returns the set now in use.
+unsigned allowFeatures(unsigned mask) noexcept;
+
+inline bool usesFeature(Feature feature) noexcept { return (allowedFeatures() & feature) != 0; }
+
+// Sets a mask for the lifetime of the object and puts the previous set back at its end.
+class ScopedFeatures {
+public:
+    explicit ScopedFeatures(unsigned mask) noexcept : previous_(allowedFeatures()) { allowFeatures(mask); }
+    ~ScopedFeatures() { allowFeatures(previous_); }
+    ScopedFeatures(const ScopedFeatures&) = delete;
+    ScopedFeatures& operator=(const ScopedFeatures&) = delete;
+
+private:
+    unsigned previous_;
+};
+
+}  // namespace quorvel::processor
