@@ -10,7 +10,9 @@
 #include "bigint/cells.h"
 #include "bigint/long_int.h"
 #include "bigint/long_int_digits.h"
+#include "bigint/montgomery_ifma.h"
 #include "bigint/power.h"
+#include "bigint/processor.h"
 
 namespace quorvel {
 
@@ -910,8 +912,15 @@ bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::ui
     // residues fits the capacity; beyond that only the plain, cut products reproduce the result.
     bool completed;
     if ((modulus[0] & 1) != 0 && 2 * std::uint64_t{lenMod} <= capacity) {
-        cells::MontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
-        completed = run(multiplier);
+        // The 52-bit multiply-add path pays from moduli of a few hundred bits.
+        if (lenMod * digitWidth >= ifmaMinimumBits && processor::usesFeature(processor::featureAvx512Ifma) &&
+            cells::IfmaMontgomeryMultiplier<digitWidth>::fits(modulus, lenMod)) {
+            cells::IfmaMontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
+            completed = run(multiplier);
+        } else {
+            cells::MontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
+            completed = run(multiplier);
+        }
     } else {
         cells::DivisionMultiplier<digitWidth> multiplier(modulus, lenMod, capacity, overflow);
         completed = run(multiplier);

@@ -1,8 +1,8 @@
 #pragma once
 // Modular exponentiation on digit arrays: the right-to-left binary method and the sliding
 // window taken from the least significant end, over a modular multiplier that reduces every
-// product at once. Values live as n-cell arrays (n = the modulus's used length) in the
-// multiplier's own form; `toForm` and `fromForm` convert in and out.
+// product at once. Values live as arrays of `formCells()` cells in the multiplier's own form;
+// `toForm` converts in, and `fromForm` converts out to n cells (n = the modulus's used length).
 
 #include <bit>
 #include <cstdint>
@@ -26,7 +26,7 @@ public:
         mInv_ = (0 - inv) & D::mask;
         t_ = frame_.data();
     }
-    std::uint32_t size() const noexcept { return n_; }
+    std::uint32_t formCells() const noexcept { return n_; }
 
     // out := x R mod m for x of any length.
     void toForm(cell_t* out, const cell_t* x, std::uint32_t lx) {
@@ -110,7 +110,7 @@ class DivisionMultiplier {
 public:
     DivisionMultiplier(const cell_t* m, std::uint32_t n, std::uint32_t limit, bool& overflow)
         : m_(m), n_(n), limit_(limit), overflow_(overflow), frame_(2 * std::size_t{n}) {}
-    std::uint32_t size() const noexcept { return n_; }
+    std::uint32_t formCells() const noexcept { return n_; }
 
     void toForm(cell_t* out, const cell_t* x, std::uint32_t lx) { D::div(nullptr, out, x, lx, m_, n_); }
     void one(cell_t* out) {
@@ -142,14 +142,14 @@ inline bool bitAt(const cell_t* cells, std::uint32_t width, std::uint64_t i) noe
 }
 
 // Right-to-left binary method: S runs through base^(2^i), A collects the set bits; the square
-// is formed after every bit, the last one included. Writes n cells of out.
+// is formed after every bit, the last one included. Writes the modulus's n cells of out.
 // REQUIRES: le >= 1 with e[le - 1] != 0.
 // `proceed` is asked after every bit; when it answers false the power stops, out is not
 // written and false is returned.
 template <unsigned W, class Multiplier, class Proceed>
 bool powBinary(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le,
                Proceed&& proceed) {
-    const std::uint32_t n = mm.size();
+    const std::uint32_t n = mm.formCells();
     ScratchFrame frame(2 * std::size_t{n});
     cell_t* s = frame.take(n);
     cell_t* a = frame.take(n);
@@ -179,7 +179,7 @@ inline std::uint32_t windowSize(std::uint64_t k, unsigned width) noexcept {
 // Sliding window: the exponent is cut into windows from bit 0 upwards, each either an odd
 // value of at most w bits (its top bit set) or a run of zero bits; then, from the most
 // significant window down, A := A^(2^L) times the table entry for an odd window, the table
-// holding the odd powers base^(2j + 1). Writes n cells of out.
+// holding the odd powers base^(2j + 1). Writes the modulus's n cells of out.
 // REQUIRES: le >= 1 with e[le - 1] != 0.
 template <unsigned W, class Multiplier>
 void powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le) {
@@ -187,7 +187,7 @@ void powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb
         std::uint32_t value;
         std::uint32_t length;
     };
-    const std::uint32_t n = mm.size();
+    const std::uint32_t n = mm.formCells();
     const std::uint64_t k = std::uint64_t{le - 1} * W + std::bit_width(e[le - 1]);
     const std::uint32_t w = windowSize(k, W);
 

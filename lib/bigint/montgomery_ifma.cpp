@@ -1,0 +1,152 @@
+#include "bigint/montgomery_ifma.h"
+#include <iterator>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUORVEL_IFMA_KERNELS 1
+#endif
+
+namespace quorvel::cells::ifma {
+
+namespace {
+
+#if defined(QUORVEL_IFMA_KERNELS)
+
+#define QUORVEL_IFMA __attribute__((target("avx512f,avx512ifma,avx512vl,avx512bw")))
+
+QUORVEL_IFMA inline __m512i load(const cell_t* p) noexcept { return _mm512_loadu_si512(p); }
+QUORVEL_IFMA inline __m512i madd52lo(__m512i acc, __m512i x, __m512i y) noexcept {
+    return _mm512_madd52lo_epu64(acc, x, y);
+}
+QUORVEL_IFMA inline __m512i madd52hi(__m512i acc, __m512i x, __m512i y) noexcept {
+    return _mm512_madd52hi_epu64(acc, x, y);
+}
+
+// Word-serial almost Montgomery multiplication over b's limbs, with the accumulator in
+// registers of eight limbs (registers = the lanes / 8, or read from mod when 0). Per limb b_i:
+// the accumulator A gets a b_i, then u m with u = A_0 k0 mod 2^52 clears limb 0, and A moves
+// down one limb, limb 0's carry going into the new limb 0. The high halves of the products
+// belong one limb up; they are added before the move, from a and m read one limb lower (the
+// guard limbs supply the zeros), and the products with b_(i+1) are formed alongside, ready
+// for the next step, read one limb lower still. The registers hold L + 1 limbs or more. Limbs are left unsettled until the end: each
+// step adds at most four values below 2^52 and a small carry to a limb.
+template <unsigned registers>
+QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod) noexcept {
+    constexpr unsigned room = registers != 0 ? registers : maxLimbs / 8;
+    const unsigned nz = registers != 0 ? registers : mod.lanes / 8;
+    const std::uint32_t limbs = mod.limbs;
+    const cell_t* m = mod.m;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i k0 = _mm512_set1_epi64(static_cast<long long>(mod.k0));
+    __m512i acc[room];
+    const __m512i aTop1 = _mm512_set1_epi64(static_cast<long long>(a[8 * nz - 1]));
+    const __m512i aTop2 = _mm512_set1_epi64(static_cast<long long>(a[8 * nz - 2]));
+
+    __m512i bi = _mm512_set1_epi64(static_cast<long long>(b[0]));
+#pragma GCC unroll 24
+    for (unsigned j = 0; j < nz; ++j) {
+        acc[j] = madd52hi(madd52lo(zero, load(a + 8 * j), bi), load(a + 8 * j - 1), bi);
+    }
+    for (std::uint32_t i = 0; i < limbs; ++i) {
+        const __m512i u = madd52lo(zero, _mm512_maskz_permutexvar_epi64(0xFF, zero, acc[0]), k0);
+        bi = i + 1 < limbs ? _mm512_set1_epi64(static_cast<long long>(b[i + 1])) : zero;
+        __m512i carry = zero;
+#pragma GCC unroll 24
+        for (unsigned j = 0; j < nz; ++j) {
+            const __m512i next = madd52hi(madd52lo(zero, load(a + 8 * j - 1), bi), load(a + 8 * j - 2), bi);
+            const __m512i low = madd52lo(acc[j], load(m + 8 * j), u);
+            if (j == 0) carry = _mm512_maskz_srli_epi64(1, low, limbBits);
+            acc[j] = _mm512_add_epi64(low, madd52hi(next, load(m + 8 * j - 1), u));
+        }
+#pragma GCC unroll 24
+        for (unsigned j = 0; j + 1 < nz; ++j) acc[j] = _mm512_maskz_alignr_epi64(0xFF, acc[j + 1], acc[j], 1);
+        // The top limb after the move: the products with b_(i+1) that reach one limb past
+        // the registers (non-zero when L + 1 limbs fill them).
+        const __m512i top = madd52hi(madd52lo(zero, aTop1, bi), aTop2, bi);
+        acc[nz - 1] = _mm512_maskz_alignr_epi64(0xFF, top, acc[nz - 1], 1);
+        acc[0] = _mm512_add_epi64(acc[0], carry);
+    }
+
+    alignas(64) cell_t sums[room * 8];
+#pragma GCC unroll 24
+    for (unsigned j = 0; j < nz; ++j) _mm512_store_si512(sums + 8 * j, acc[j]);
+    cell_t c = 0;
+    for (std::uint32_t k = 0; k < 8 * nz; ++k) {
+        const cell_t v = sums[k] + c;
+        out[k] = v & limbMask;
+        c = v >> limbBits;
+    }
+    out[-1] = 0;
+    out[-2] = 0;
+}
+
+// Accumulators of up to 20 registers (160 limbs, moduli of up to 8318 bits) with the register
+// count fixed, so that they stay in registers; beyond that (index 0) the same code with the
+// count read at run time.
+constexpr Kernel fixedKernels[] = {almostMontgomery<0>,  almostMontgomery<1>,  almostMontgomery<2>,
+                                   almostMontgomery<3>,  almostMontgomery<4>,  almostMontgomery<5>,
+                                   almostMontgomery<6>,  almostMontgomery<7>,  almostMontgomery<8>,
+                                   almostMontgomery<9>,  almostMontgomery<10>, almostMontgomery<11>,
+                                   almostMontgomery<12>, almostMontgomery<13>, almostMontgomery<14>,
+                                   almostMontgomery<15>, almostMontgomery<16>, almostMontgomery<17>,
+                                   almostMontgomery<18>, almostMontgomery<19>, almostMontgomery<20>};
+
+#endif
+
+}  // namespace
+
+void prepare(Modulus& mod) noexcept {
+    cell_t inv = 1;  // m^-1 mod 2^64 by Newton's iteration
+    for (int i = 0; i < 6; ++i) inv *= 2 - mod.m[0] * inv;
+    mod.k0 = (0 - inv) & limbMask;
+    mod.kernel = nullptr;
+#if defined(QUORVEL_IFMA_KERNELS)
+    const std::uint32_t registers = mod.lanes / 8;
+    mod.kernel = registers < std::size(fixedKernels) ? fixedKernels[registers] : fixedKernels[0];
+#endif
+}
+
+void toLimbs(cell_t* out, std::uint32_t lanes, const cell_t* x, std::uint32_t lx, unsigned width) noexcept {
+    unsigned __int128 bits = 0;
+    unsigned held = 0;
+    std::uint32_t k = 0;
+    for (std::uint32_t i = 0; i < lx && k < lanes; ++i) {
+        bits |= static_cast<unsigned __int128>(x[i]) << held;
+        held += width;
+        for (; held >= limbBits && k < lanes; held -= limbBits) {
+            out[k++] = static_cast<cell_t>(bits) & limbMask;
+            bits >>= limbBits;
+        }
+    }
+    for (; k < lanes; ++k) {
+        out[k] = static_cast<cell_t>(bits) & limbMask;
+        bits >>= limbBits;
+    }
+}
+
+void fromLimbs(cell_t* out, std::uint32_t n, const cell_t* x, std::uint32_t lanes, unsigned width) noexcept {
+    const cell_t mask = (cell_t{1} << width) - 1;
+    unsigned __int128 bits = 0;
+    unsigned held = 0;
+    std::uint32_t k = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (; held < width && k < lanes; held += limbBits) bits |= static_cast<unsigned __int128>(x[k++]) << held;
+        out[i] = static_cast<cell_t>(bits) & mask;
+        bits >>= width;
+        held = held > width ? held - width : 0;
+    }
+}
+
+void reduceOnce(cell_t* x, const cell_t* m, std::uint32_t lanes) noexcept {
+    std::uint32_t i = lanes;
+    while (i > 0 && x[i - 1] == m[i - 1]) --i;
+    if (i > 0 && x[i - 1] < m[i - 1]) return;
+    cell_t borrow = 0;
+    for (std::uint32_t k = 0; k < lanes; ++k) {
+        const cell_t v = x[k] - m[k] - borrow;
+        x[k] = v & limbMask;
+        borrow = v >> 63;
+    }
+}
+
+}  // namespace quorvel::cells::ifma

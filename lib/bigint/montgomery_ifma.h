@@ -1,0 +1,142 @@
+#pragma once
+// Montgomery multiplication in radix 2^52 on the AVX-512 multiply-add instructions
+// (vpmadd52luq / vpmadd52huq). Values live as 52-bit limbs, `lanes` of them (a multiple of
+// eight, the limbs of one vector register), behind two zero limbs that let the kernel read a
+// value shifted up by one or two limbs straight from memory. With L limbs for the modulus m,
+// 52 L >= bits(m) + 2, so that R = 2^(52 L) >= 4m: products of values below 2m then stay below
+// 2m without a subtraction ("almost" Montgomery form), and only the way out reduces fully.
+
+#include <bit>
+#include <cstdint>
+
+#include "bigint/cells.h"
+
+namespace quorvel::cells {
+
+namespace ifma {
+
+inline constexpr unsigned limbBits = 52;
+inline constexpr cell_t limbMask = (cell_t{1} << limbBits) - 1;
+// The zero limbs in front of every stored value.
+inline constexpr std::uint32_t guard = 2;
+// Limb sums stay below 2^64 while a product runs for at most this many limbs.
+inline constexpr std::uint32_t maxLimbs = 512;
+
+// The limbs for an odd modulus of `bits` significant bits.
+inline std::uint32_t limbsFor(std::uint64_t bits) noexcept {
+    return static_cast<std::uint32_t>((bits + 2 + limbBits - 1) / limbBits);
+}
+// Lanes for L limbs: a product step holds L + 1 limbs before it moves down one.
+inline std::uint32_t lanesFor(std::uint32_t limbs) noexcept { return (limbs + 8) / 8 * 8; }
+
+struct Modulus;
+using Kernel = void (*)(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod) noexcept;
+
+// The modulus in limbs with what the product needs. m points at limb 0 of `lanes` limbs with
+// the guard limbs in front.
+struct Modulus {
+    const cell_t* m;
+    cell_t k0;  // -m^-1 mod 2^52
+    std::uint32_t limbs;
+    std::uint32_t lanes;
+    Kernel kernel;
+};
+
+// Fills in k0 and the kernel for mod.m, mod.limbs and mod.lanes.
+void prepare(Modulus& mod) noexcept;
+
+// out := a b 2^(-52 L) mod m, below 2m for a, b below 2m; all in normalised limbs with the
+// guard limbs in front, which out receives too. out may be a or b.
+inline void mul(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod) noexcept {
+    mod.kernel(out, a, b, mod);
+}
+
+// The lx cells of `width` bits of x (x < 2^(52 lanes)) as `lanes` limbs.
+void toLimbs(cell_t* out, std::uint32_t lanes, const cell_t* x, std::uint32_t lx, unsigned width) noexcept;
+// The first n cells of `width` bits of the value in `lanes` limbs.
+void fromLimbs(cell_t* out, std::uint32_t n, const cell_t* x, std::uint32_t lanes, unsigned width) noexcept;
+// x := x - m when x >= m, for normalised limbs.
+void reduceOnce(cell_t* x, const cell_t* m, std::uint32_t lanes) noexcept;
+
+}  // namespace ifma
+
+// The Montgomery multiplier on the IFMA kernels, with the interface of MontgomeryMultiplier
+// (power.h): the form storage is guard + lanes cells, fromForm writes n cells.
+template <unsigned W>
+class IfmaMontgomeryMultiplier {
+    using D = Digits<W>;
+
+public:
+    // Whether an odd modulus of n cells (m[n - 1] != 0) is within the kernels' reach.
+    static bool fits(const cell_t* m, std::uint32_t n) noexcept {
+        return ifma::lanesFor(ifma::limbsFor(significantBits(m, n))) <= ifma::maxLimbs;
+    }
+
+    // REQUIRES: m odd, m[n - 1] != 0, fits(m, n).
+    IfmaMontgomeryMultiplier(const cell_t* m, std::uint32_t n)
+        : m_(m), n_(n), stride_(0), frame_(3 * (ifma::guard + ifma::lanesFor(ifma::limbsFor(significantBits(m, n))))) {
+        mod_.limbs = ifma::limbsFor(significantBits(m, n));
+        mod_.lanes = ifma::lanesFor(mod_.limbs);
+        stride_ = ifma::guard + mod_.lanes;
+        zero(frame_.data(), 3 * std::size_t{stride_});
+        cell_t* modLimbs = frame_.data() + ifma::guard;
+        r2_ = modLimbs + stride_;
+        t_ = r2_ + stride_;
+        ifma::toLimbs(modLimbs, mod_.lanes, m, n, W);
+        mod_.m = modLimbs;
+        ifma::prepare(mod_);
+        // R^2 mod m by division, R = 2^(52 L).
+        const std::uint64_t bit = 2 * std::uint64_t{ifma::limbBits} * mod_.limbs;
+        const auto len = static_cast<std::uint32_t>(bit / W + 1);
+        ScratchFrame f(std::size_t{len} + n);
+        zero(f.data(), len);
+        f.data()[len - 1] = cell_t{1} << (bit % W);
+        D::div(nullptr, f.data() + len, f.data(), len, m, n);
+        ifma::toLimbs(r2_, mod_.lanes, f.data() + len, n, W);
+    }
+
+    std::uint32_t formCells() const noexcept { return stride_; }
+
+    // out := x R mod m (below 2m) for x of any length.
+    void toForm(cell_t* out, const cell_t* x, std::uint32_t lx) {
+        if (lx >= n_) {
+            ScratchFrame f(n_);
+            D::div(nullptr, f.data(), x, lx, m_, n_);
+            ifma::toLimbs(t_, mod_.lanes, f.data(), n_, W);
+        } else {
+            ifma::toLimbs(t_, mod_.lanes, x, lx, W);
+        }
+        ifma::mul(out + ifma::guard, t_, r2_, mod_);
+    }
+    void one(cell_t* out) {
+        const cell_t unit = 1;
+        toForm(out, &unit, 1);
+    }
+    // Writes n cells of out: x R^-1 mod m, fully reduced.
+    void fromForm(cell_t* out, const cell_t* x) {
+        zero(t_, mod_.lanes);
+        t_[0] = 1;
+        ifma::mul(t_, x + ifma::guard, t_, mod_);
+        ifma::reduceOnce(t_, mod_.m, mod_.lanes);
+        ifma::fromLimbs(out, n_, t_, mod_.lanes, W);
+    }
+    // out := a b R^-1 mod m (below 2m); out may be a or b.
+    void mul(cell_t* out, const cell_t* a, const cell_t* b) noexcept {
+        ifma::mul(out + ifma::guard, a + ifma::guard, b + ifma::guard, mod_);
+    }
+
+private:
+    static std::uint64_t significantBits(const cell_t* m, std::uint32_t n) noexcept {
+        return std::uint64_t{n - 1} * W + static_cast<std::uint64_t>(std::bit_width(m[n - 1]));
+    }
+
+    const cell_t* m_;
+    std::uint32_t n_;
+    std::uint32_t stride_;
+    ScratchFrame frame_;  // the modulus, R^2 mod m and a working value, each with its guard
+    ifma::Modulus mod_{};
+    cell_t* r2_ = nullptr;
+    cell_t* t_ = nullptr;
+};
+
+}  // namespace quorvel::cells
