@@ -24,7 +24,7 @@ struct NLongIntDigits {
     static constexpr std::uint32_t karatsubaThreshold = 70;          // cells, both operands
     static constexpr std::uint32_t recursiveDivisionThreshold = 30;  // cells of the divisor
     static constexpr std::uint32_t slidingWindowThreshold = 10;      // cells of the exponent
-    static constexpr std::uint32_t ifmaMinimumBits = 1;               // modulus cells times digit width
+    static constexpr std::uint32_t ifmaMinimumCells = 2;              // cells of an odd modulus
     static constexpr std::uint32_t allDigits = 0xFFFFFFFFu;          // a cell count: the whole capacity
 
     enum class PowMethod { automatic, window, binary };

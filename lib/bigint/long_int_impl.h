@@ -912,8 +912,9 @@ bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::ui
     // residues fits the capacity; beyond that only the plain, cut products reproduce the result.
     bool completed;
     if ((modulus[0] & 1) != 0 && 2 * std::uint64_t{lenMod} <= capacity) {
-        // The 52-bit multiply-add path pays from moduli of a few hundred bits.
-        if (lenMod * digitWidth >= ifmaMinimumBits && processor::usesFeature(processor::featureAvx512Ifma) &&
+        // The 52-bit multiply-add path pays from two cells on; at one cell its set-up costs as
+        // much as it saves.
+        if (lenMod >= ifmaMinimumCells && processor::usesFeature(processor::featureAvx512Ifma) &&
             cells::IfmaMontgomeryMultiplier<digitWidth>::fits(modulus, lenMod)) {
             cells::IfmaMontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
             completed = run(multiplier);

@@ -1,10 +1,12 @@
-// Modular exponentiation against GMP: both methods, odd and even moduli, and the errors.
+// Modular exponentiation against GMP: both methods, odd and even moduli, the multiply-add
+// path and the portable one, and the errors.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "bigint/long_int_digits.h"
+#include "bigint/processor.h"
 #include "gmp_oracle.h"
 
 namespace quorvel {
@@ -25,6 +27,47 @@ mpz_class gmpPowMod(const mpz_class& b, const mpz_class& e, const mpz_class& m) 
     mpz_class r;
     mpz_powm(r.get_mpz_t(), b.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
     return r;
+}
+
+template <std::uint32_t bits>
+mpz_class powModAt(const mpz_class& b, const mpz_class& e, const mpz_class& m) {
+    NLongInt<bits> r;
+    NLongInt<bits>::powMod(r, fromMpz<bits>(b), fromMpz<bits>(e), fromMpz<bits>(m));
+    return toMpz(r);
+}
+
+// Runs `body` with every instruction the processor has (odd moduli of two cells and more then
+// take the 52-bit multiply-add path where there is one) and once more on the portable code.
+template <class Body>
+void forEachPath(Body body) {
+    {
+        SCOPED_TRACE("processor's instructions");
+        body();
+    }
+    processor::ScopedFeatures portable(0);
+    SCOPED_TRACE("portable code");
+    body();
+}
+
+// Odd moduli of `bits` bits (random, 2^bits - 1 whose limbs are all ones where bits is a
+// multiple of 52, 2^bits + 1, and 2^bits plus a short odd value, whose top limb is almost
+// empty) with bases 0, 1, m - 1, m, below m and longer than m, against GMP, for exponents
+// 1, 2, all ones and random, of up to exponentBits bits.
+template <std::uint32_t capacity>
+void checkModuliOfEveryShape(testing::Operands& ops, std::uint32_t bits, std::uint32_t exponentBits) {
+    const mpz_class top = testing::power(bits);
+    const mpz_class moduli[] = {ops.magnitude(bits) | 1, top - 1, top + 1, top + (ops.magnitude(1 + bits / 3) | 1)};
+    for (const mpz_class& m : moduli) {
+        if (m < 3) continue;
+        const mpz_class bases[] = {0, 1, m - 1, m, ops.magnitude(bits - 1), ops.magnitude(bits + 77)};
+        const mpz_class exponents[] = {1, 2, testing::power(exponentBits) - 1, ops.magnitude(exponentBits)};
+        for (const mpz_class& b : bases) {
+            for (const mpz_class& e : exponents) {
+                ASSERT_EQ(powModAt<capacity>(b, e, m), gmpPowMod(b, e, m))
+                    << "modulus " << m.get_str(16) << " base " << b.get_str(16) << " exponent " << e.get_str(16);
+            }
+        }
+    }
 }
 
 TEST(PowMod, Examples) {
@@ -55,7 +98,7 @@ TEST(PowMod, Errors) {
 }
 
 TEST(PowMod, AgreesWithGmp) {
-    testing::forEachRowKernel([&] {
+    forEachPath([] { testing::forEachRowKernel([&] {
         testing::Operands ops(61);
         // Exponents on both sides of the window threshold (10 cells = 240 bits), moduli odd and
         // even, bases below and above the modulus.
@@ -72,6 +115,32 @@ TEST(PowMod, AgreesWithGmp) {
                 }
             }
         }
+    }); });
+}
+
+TEST(PowMod, ModuliOfEveryShapeAroundLimbAndRegisterSizes) {
+    // Sizes on both sides of multiples of 52 bits (a limb) and 416 bits (eight limbs, one
+    // register), of the limb counts L = ceil((bits + 2) / 52) that fill the registers' L + 1
+    // limbs exactly, and up to the largest modulus the Montgomery path takes at this capacity.
+    forEachPath([] {
+        testing::Operands ops(67);
+        for (std::uint32_t bits : {2u,    3u,    23u,   24u,   25u,   48u,   50u,   51u,   52u,   53u,
+                                   103u,  104u,  105u,  362u,  414u,  415u,  416u,  417u,  1023u, 1024u,
+                                   1025u, 1038u, 1039u, 1040u, 2047u, 2048u, 2049u, 4095u, 4096u, 4106u,
+                                   4107u, 8192u, 8318u, 8319u, 16383u}) {
+            SCOPED_TRACE(bits);
+            checkModuliOfEveryShape<32768>(ops, bits, bits <= 1100 ? bits : bits <= 2100 ? 300 : 24);
+        }
+    });
+}
+
+TEST(PowMod, OtherDigitWidthsAndHugeExponents) {
+    // Capacities with 27-bit and 23-bit digits, and exponents far longer than the modulus.
+    forEachPath([] {
+        testing::Operands ops(68);
+        for (std::uint32_t bits : {30u, 52u, 53u, 100u, 126u}) checkModuliOfEveryShape<256>(ops, bits, bits);
+        for (std::uint32_t bits : {46u, 47u, 1000u, 3000u}) checkModuliOfEveryShape<65536>(ops, bits, 200);
+        for (std::uint32_t bits : {40u, 60u, 300u}) checkModuliOfEveryShape<32768>(ops, bits, 5000);
     });
 }
 
@@ -132,8 +201,9 @@ TEST(PowMod, ResultMayBeAnyArgument) {
 }
 
 TEST(PowMod, StepwiseAsksAfterEveryBitAndStops) {
+  forEachPath([] {
     testing::Operands ops(66);
-    for (std::uint32_t mbits : {64u, 1024u}) {
+    for (std::uint32_t mbits : {64u, 1024u, 2048u}) {
         for (bool odd : {true, false}) {
             mpz_class m = ops.magnitude(mbits);
             m = odd ? mpz_class(m | 1) : mpz_class(m & ~mpz_class(1));
@@ -155,6 +225,7 @@ TEST(PowMod, StepwiseAsksAfterEveryBitAndStops) {
             EXPECT_EQ(stopped, Int(77)) << "a stopped power writes nothing";
         }
     }
+  });
     Int zero;
     EXPECT_TRUE(Int::powModStepwise(zero, Int(0), Int(5), Int(7), [] { return true; }));
     EXPECT_TRUE(zero.isZero());
