@@ -28,8 +28,12 @@ QUORVEL_IFMA inline __m512i madd52hi(__m512i acc, __m512i x, __m512i y) noexcept
 // down one limb, limb 0's carry going into the new limb 0. The high halves of the products
 // belong one limb up; they are added before the move, from a and m read one limb lower (the
 // guard limbs supply the zeros), and the products with b_(i+1) are formed alongside, ready
-// for the next step, read one limb lower still. The registers hold L + 1 limbs or more. Limbs are left unsettled until the end: each
-// step adds at most four values below 2^52 and a small carry to a limb.
+// for the next step, read one limb lower still. The registers hold L + 1 limbs or more.
+// Limbs are left unsettled until the end: each step adds at most four values below 2^52 and
+// a small carry to a limb.
+//
+// The steps form one chain through u. The next u is taken from limb 1 and limb 0's carry
+// before the move, so the move itself runs beside the chain.
 template <unsigned registers>
 QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod) noexcept {
     constexpr unsigned room = registers != 0 ? registers : maxLimbs / 8;
@@ -37,44 +41,68 @@ QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b
     const std::uint32_t limbs = mod.limbs;
     const cell_t* m = mod.m;
     const __m512i zero = _mm512_setzero_si512();
+    const __m512i lane1 = _mm512_set1_epi64(1);
     const __m512i k0 = _mm512_set1_epi64(static_cast<long long>(mod.k0));
-    __m512i acc[room];
+    // Products with a's two top limbs that reach one limb past the registers after a move;
+    // only when L + 1 limbs fill them.
+    const bool full = mod.lanes == limbs + 1;
     const __m512i aTop1 = _mm512_set1_epi64(static_cast<long long>(a[8 * nz - 1]));
     const __m512i aTop2 = _mm512_set1_epi64(static_cast<long long>(a[8 * nz - 2]));
+    __m512i acc[room];
+    __m512i sum[room];
+    acc[0] = zero;  // (nz >= 1; said for the compiler's sake in the run-time version)
 
     __m512i bi = _mm512_set1_epi64(static_cast<long long>(b[0]));
 #pragma GCC unroll 24
     for (unsigned j = 0; j < nz; ++j) {
         acc[j] = madd52hi(madd52lo(zero, load(a + 8 * j), bi), load(a + 8 * j - 1), bi);
     }
+    __m512i u = madd52lo(zero, _mm512_maskz_permutexvar_epi64(0xFF, zero, acc[0]), k0);
     for (std::uint32_t i = 0; i < limbs; ++i) {
-        const __m512i u = madd52lo(zero, _mm512_maskz_permutexvar_epi64(0xFF, zero, acc[0]), k0);
         bi = i + 1 < limbs ? _mm512_set1_epi64(static_cast<long long>(b[i + 1])) : zero;
-        __m512i carry = zero;
+        __m512i low0 = zero;
 #pragma GCC unroll 24
         for (unsigned j = 0; j < nz; ++j) {
             const __m512i next = madd52hi(madd52lo(zero, load(a + 8 * j - 1), bi), load(a + 8 * j - 2), bi);
             const __m512i low = madd52lo(acc[j], load(m + 8 * j), u);
-            if (j == 0) carry = _mm512_maskz_srli_epi64(1, low, limbBits);
-            acc[j] = _mm512_add_epi64(low, madd52hi(next, load(m + 8 * j - 1), u));
+            if (j == 0) low0 = low;
+            sum[j] = _mm512_add_epi64(low, madd52hi(next, load(m + 8 * j - 1), u));
         }
+        // New limb 0 = limb 1 + limb 0's carry, in every lane.
+        const __m512i carry = _mm512_maskz_srli_epi64(0xFF, _mm512_maskz_permutexvar_epi64(0xFF, zero, low0), limbBits);
+        u = madd52lo(zero, _mm512_add_epi64(_mm512_maskz_permutexvar_epi64(0xFF, lane1, sum[0]), carry), k0);
 #pragma GCC unroll 24
-        for (unsigned j = 0; j + 1 < nz; ++j) acc[j] = _mm512_maskz_alignr_epi64(0xFF, acc[j + 1], acc[j], 1);
-        // The top limb after the move: the products with b_(i+1) that reach one limb past
-        // the registers (non-zero when L + 1 limbs fill them).
-        const __m512i top = madd52hi(madd52lo(zero, aTop1, bi), aTop2, bi);
-        acc[nz - 1] = _mm512_maskz_alignr_epi64(0xFF, top, acc[nz - 1], 1);
-        acc[0] = _mm512_add_epi64(acc[0], carry);
+        for (unsigned j = 0; j + 1 < nz; ++j) acc[j] = _mm512_maskz_alignr_epi64(0xFF, sum[j + 1], sum[j], 1);
+        const __m512i top = full ? madd52hi(madd52lo(zero, aTop1, bi), aTop2, bi) : zero;
+        acc[nz - 1] = _mm512_maskz_alignr_epi64(0xFF, top, sum[nz - 1], 1);
+        acc[0] = _mm512_mask_add_epi64(acc[0], 1, acc[0], carry);
     }
 
-    alignas(64) cell_t sums[room * 8];
+    // Settling: two passes of each limb's carry into the next leave every limb at most 2^52;
+    // a limb at 2^52 (all ones met by a carry) is settled one limb at a time.
+    __mmask8 overflow = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        __m512i below = zero;
 #pragma GCC unroll 24
-    for (unsigned j = 0; j < nz; ++j) _mm512_store_si512(sums + 8 * j, acc[j]);
-    cell_t c = 0;
-    for (std::uint32_t k = 0; k < 8 * nz; ++k) {
-        const cell_t v = sums[k] + c;
-        out[k] = v & limbMask;
-        c = v >> limbBits;
+        for (unsigned j = 0; j < nz; ++j) {
+            const __m512i carries = _mm512_maskz_srli_epi64(0xFF, acc[j], limbBits);
+            acc[j] = _mm512_add_epi64(_mm512_and_si512(acc[j], _mm512_set1_epi64(static_cast<long long>(limbMask))),
+                                      _mm512_maskz_alignr_epi64(0xFF, carries, below, 7));
+            below = carries;
+        }
+    }
+#pragma GCC unroll 24
+    for (unsigned j = 0; j < nz; ++j) {
+        overflow |= _mm512_test_epi64_mask(acc[j], _mm512_set1_epi64(static_cast<long long>(~limbMask)));
+        _mm512_storeu_si512(out + 8 * j, acc[j]);
+    }
+    if (overflow != 0) {
+        cell_t c = 0;
+        for (std::uint32_t k = 0; k < 8 * nz; ++k) {
+            const cell_t v = out[k] + c;
+            out[k] = v & limbMask;
+            c = v >> limbBits;
+        }
     }
     out[-1] = 0;
     out[-2] = 0;
