@@ -15,6 +15,10 @@ namespace {
 #define QUORVEL_IFMA __attribute__((target("avx512f,avx512ifma,avx512vl,avx512bw")))
 
 QUORVEL_IFMA inline __m512i load(const cell_t* p) noexcept { return _mm512_loadu_si512(p); }
+// Lane 0 in every lane.
+QUORVEL_IFMA inline __m512i broadcast0(__m512i x) noexcept {
+    return _mm512_maskz_broadcastq_epi64(0xFF, _mm512_maskz_extracti32x4_epi32(0xF, x, 0));
+}
 QUORVEL_IFMA inline __m512i madd52lo(__m512i acc, __m512i x, __m512i y) noexcept {
     return _mm512_madd52lo_epu64(acc, x, y);
 }
@@ -41,7 +45,6 @@ QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b
     const std::uint32_t limbs = mod.limbs;
     const cell_t* m = mod.m;
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i lane1 = _mm512_set1_epi64(1);
     const __m512i k0 = _mm512_set1_epi64(static_cast<long long>(mod.k0));
     // Products with a's two top limbs that reach one limb past the registers after a move;
     // only when L + 1 limbs fill them.
@@ -57,20 +60,21 @@ QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b
     for (unsigned j = 0; j < nz; ++j) {
         acc[j] = madd52hi(madd52lo(zero, load(a + 8 * j), bi), load(a + 8 * j - 1), bi);
     }
-    __m512i u = madd52lo(zero, _mm512_maskz_permutexvar_epi64(0xFF, zero, acc[0]), k0);
+    __m512i u = madd52lo(zero, broadcast0(acc[0]), k0);
     for (std::uint32_t i = 0; i < limbs; ++i) {
         bi = i + 1 < limbs ? _mm512_set1_epi64(static_cast<long long>(b[i + 1])) : zero;
-        __m512i low0 = zero;
 #pragma GCC unroll 24
         for (unsigned j = 0; j < nz; ++j) {
             const __m512i next = madd52hi(madd52lo(zero, load(a + 8 * j - 1), bi), load(a + 8 * j - 2), bi);
-            const __m512i low = madd52lo(acc[j], load(m + 8 * j), u);
-            if (j == 0) low0 = low;
-            sum[j] = _mm512_add_epi64(low, madd52hi(next, load(m + 8 * j - 1), u));
+            const __m512i low = madd52lo(next, load(m + 8 * j), u);
+            const __m512i high = madd52hi(zero, load(m + 8 * j - 1), u);
+            sum[j] = _mm512_add_epi64(acc[j], _mm512_add_epi64(low, high));
         }
-        // New limb 0 = limb 1 + limb 0's carry, in every lane.
-        const __m512i carry = _mm512_maskz_srli_epi64(0xFF, _mm512_maskz_permutexvar_epi64(0xFF, zero, low0), limbBits);
-        u = madd52lo(zero, _mm512_add_epi64(_mm512_maskz_permutexvar_epi64(0xFF, lane1, sum[0]), carry), k0);
+        // New limb 0 = limb 1 + limb 0's carry, formed in lane 0 (in-lane moves only) and
+        // spread to every lane.
+        const __m512i carry = _mm512_maskz_srli_epi64(0xFF, sum[0], limbBits);
+        const __m512i limb0 = _mm512_add_epi64(_mm512_maskz_unpackhi_epi64(0xFF, sum[0], sum[0]), carry);
+        u = madd52lo(zero, broadcast0(limb0), k0);
 #pragma GCC unroll 24
         for (unsigned j = 0; j + 1 < nz; ++j) acc[j] = _mm512_maskz_alignr_epi64(0xFF, sum[j + 1], sum[j], 1);
         const __m512i top = full ? madd52hi(madd52lo(zero, aTop1, bi), aTop2, bi) : zero;
