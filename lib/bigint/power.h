@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <vector>
 
 #include "bigint/cells.h"
 
@@ -183,31 +182,32 @@ inline std::uint32_t windowSize(std::uint64_t k, unsigned width) noexcept {
 // REQUIRES: le >= 1 with e[le - 1] != 0.
 template <unsigned W, class Multiplier>
 void powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le) {
-    struct Window {
-        std::uint32_t value;
-        std::uint32_t length;
-    };
     const std::uint32_t n = mm.formCells();
     const std::uint64_t k = std::uint64_t{le - 1} * W + std::bit_width(e[le - 1]);
     const std::uint32_t w = windowSize(k, W);
 
-    std::vector<Window> windows;
+    // At most one window per bit, each kept in a scratch cell as value + 2^32 length.
+    ScratchFrame windowFrame(k);
+    cell_t* const windows = windowFrame.data();
+    std::size_t count = 0;
     for (std::uint64_t pos = 0; pos < k;) {
-        Window win{0, 0};
+        std::uint32_t value = 0;
+        std::uint64_t length = 0;
         if (bitAt(e, W, pos)) {
             const std::uint64_t span = std::min<std::uint64_t>(k - pos, w);
             for (std::uint32_t j = 0; j < span; ++j) {
                 if (bitAt(e, W, pos + j)) {
-                    win.value |= std::uint32_t{1} << j;
-                    win.length = j + 1;
+                    value |= std::uint32_t{1} << j;
+                    length = j + 1;
                 }
             }
         } else {
-            while (pos + win.length < k && !bitAt(e, W, pos + win.length)) ++win.length;
+            while (pos + length < k && !bitAt(e, W, pos + length)) ++length;
         }
-        windows.push_back(win);
-        pos += win.length;
+        windows[count++] = value | length << 32;
+        pos += length;
     }
+    auto valueOf = [&](std::size_t i) { return static_cast<std::uint32_t>(windows[i]); };
 
     const std::uint32_t entries = std::uint32_t{1} << (w - 1);
     ScratchFrame frame((std::size_t{entries} + 2) * n);
@@ -219,10 +219,10 @@ void powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb
     for (std::uint32_t j = 1; j < entries; ++j) mm.mul(table + std::size_t{j} * n, table + std::size_t{j - 1} * n, square);
 
     auto entry = [&](std::uint32_t value) { return table + std::size_t{(value - 1) / 2} * n; };
-    copy(a, entry(windows.back().value), n);
-    for (std::size_t i = windows.size() - 1; i-- > 0;) {
-        for (std::uint32_t j = 0; j < windows[i].length; ++j) mm.mul(a, a, a);
-        if (windows[i].value != 0) mm.mul(a, a, entry(windows[i].value));
+    copy(a, entry(valueOf(count - 1)), n);
+    for (std::size_t i = count - 1; i-- > 0;) {
+        for (cell_t j = windows[i] >> 32; j > 0; --j) mm.mul(a, a, a);
+        if (valueOf(i) != 0) mm.mul(a, a, entry(valueOf(i)));
     }
     mm.fromForm(out, a);
 }
