@@ -15,6 +15,11 @@ namespace {
 #define QUORVEL_IFMA __attribute__((target("avx512f,avx512ifma,avx512vl,avx512bw")))
 
 QUORVEL_IFMA inline __m512i load(const cell_t* p) noexcept { return _mm512_loadu_si512(p); }
+// Lane i of x.
+QUORVEL_IFMA inline cell_t lane(__m512i x, int i) noexcept {
+    const __m128i pair = _mm512_maskz_extracti32x4_epi32(0xF, x, i / 2);
+    return static_cast<cell_t>(i % 2 == 0 ? _mm_cvtsi128_si64(pair) : _mm_extract_epi64(pair, 1));
+}
 // Lane 0 in every lane.
 QUORVEL_IFMA inline __m512i broadcast0(__m512i x) noexcept {
     return _mm512_maskz_broadcastq_epi64(0xFF, _mm512_maskz_extracti32x4_epi32(0xF, x, 0));
@@ -36,11 +41,15 @@ QUORVEL_IFMA inline __m512i madd52hi(__m512i acc, __m512i x, __m512i y) noexcept
 // Limbs are left unsettled until the end: each step adds at most four values below 2^52 and
 // a small carry to a limb.
 //
-// The steps form one chain through u. The next u is taken from limb 1 and limb 0's carry
-// before the move, so the move itself runs beside the chain.
+// The steps form one chain through u, which the vector work of a step waits for. Up to eight
+// registers that chain runs in scalar registers: limb 0 is kept there exactly (the vector's
+// lane 0 falls behind until the end), and limb 1 comes from the vector one step ahead, before
+// that step's u. With more registers the vector work dominates and u is formed in the
+// vector, from limb 1 and limb 0's carry before the move.
 template <unsigned registers>
 QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod) noexcept {
     constexpr unsigned room = registers != 0 ? registers : maxLimbs / 8;
+    constexpr bool scalarChain = registers != 0 && registers <= 8;
     const unsigned nz = registers != 0 ? registers : mod.lanes / 8;
     const std::uint32_t limbs = mod.limbs;
     const cell_t* m = mod.m;
@@ -60,27 +69,64 @@ QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b
     for (unsigned j = 0; j < nz; ++j) {
         acc[j] = madd52hi(madd52lo(zero, load(a + 8 * j), bi), load(a + 8 * j - 1), bi);
     }
-    __m512i u = madd52lo(zero, broadcast0(acc[0]), k0);
+    cell_t limb0 = 0;
+    cell_t limb1 = 0;
+    __m512i u = zero;
+    if constexpr (scalarChain) {
+        limb0 = (a[0] * b[0]) & limbMask;
+        limb1 = lane(acc[0], 1);
+    } else {
+        u = madd52lo(zero, broadcast0(acc[0]), k0);
+    }
     for (std::uint32_t i = 0; i < limbs; ++i) {
-        bi = i + 1 < limbs ? _mm512_set1_epi64(static_cast<long long>(b[i + 1])) : zero;
+        cell_t bNext = 0;
+        cell_t uScalar = 0;
+        if constexpr (scalarChain) {
+            bNext = i + 1 < limbs ? b[i + 1] : 0;
+            uScalar = (limb0 * mod.k0) & limbMask;
+            u = _mm512_set1_epi64(static_cast<long long>(uScalar));
+            bi = _mm512_set1_epi64(static_cast<long long>(bNext));
+        } else {
+            bi = i + 1 < limbs ? _mm512_set1_epi64(static_cast<long long>(b[i + 1])) : zero;
+        }
 #pragma GCC unroll 24
         for (unsigned j = 0; j < nz; ++j) {
             const __m512i next = madd52hi(madd52lo(zero, load(a + 8 * j - 1), bi), load(a + 8 * j - 2), bi);
-            const __m512i low = madd52lo(next, load(m + 8 * j), u);
-            const __m512i high = madd52hi(zero, load(m + 8 * j - 1), u);
-            sum[j] = _mm512_add_epi64(acc[j], _mm512_add_epi64(low, high));
+            if (j == 0 || !scalarChain) {
+                // Both halves at once where they lead to the next u (and where the vector
+                // work dominates, which this form schedules better).
+                const __m512i low = madd52lo(next, load(m + 8 * j), u);
+                const __m512i high = madd52hi(zero, load(m + 8 * j - 1), u);
+                sum[j] = _mm512_add_epi64(acc[j], _mm512_add_epi64(low, high));
+            } else {
+                sum[j] = _mm512_add_epi64(acc[j], madd52hi(madd52lo(next, load(m + 8 * j), u), load(m + 8 * j - 1), u));
+            }
         }
-        // New limb 0 = limb 1 + limb 0's carry, formed in lane 0 (in-lane moves only) and
-        // spread to every lane.
-        const __m512i carry = _mm512_maskz_srli_epi64(0xFF, sum[0], limbBits);
-        const __m512i limb0 = _mm512_add_epi64(_mm512_maskz_unpackhi_epi64(0xFF, sum[0], sum[0]), carry);
-        u = madd52lo(zero, broadcast0(limb0), k0);
+        __m512i carry = zero;
+        if constexpr (scalarChain) {
+            const unsigned __int128 um0 = static_cast<unsigned __int128>(uScalar) * m[0];
+            const cell_t c = (limb0 + (static_cast<cell_t>(um0) & limbMask)) >> limbBits;
+            limb0 = limb1 + ((uScalar * m[1]) & limbMask) + static_cast<cell_t>(um0 >> limbBits) + c +
+                    ((a[0] * bNext) & limbMask);
+            limb1 = lane(sum[0], 2);
+        } else {
+            // New limb 0 = limb 1 + limb 0's carry, formed in lane 0 (in-lane moves only) and
+            // spread to every lane.
+            carry = _mm512_maskz_srli_epi64(0xFF, sum[0], limbBits);
+            const __m512i newLimb0 = _mm512_add_epi64(_mm512_maskz_unpackhi_epi64(0xFF, sum[0], sum[0]), carry);
+            u = madd52lo(zero, broadcast0(newLimb0), k0);
+        }
 #pragma GCC unroll 24
         for (unsigned j = 0; j + 1 < nz; ++j) acc[j] = _mm512_maskz_alignr_epi64(0xFF, sum[j + 1], sum[j], 1);
         const __m512i top = full ? madd52hi(madd52lo(zero, aTop1, bi), aTop2, bi) : zero;
         acc[nz - 1] = _mm512_maskz_alignr_epi64(0xFF, top, sum[nz - 1], 1);
-        acc[0] = _mm512_mask_add_epi64(acc[0], 1, acc[0], carry);
+        if constexpr (scalarChain) {
+            (void)carry;
+        } else {
+            acc[0] = _mm512_mask_add_epi64(acc[0], 1, acc[0], carry);
+        }
     }
+    if constexpr (scalarChain) acc[0] = _mm512_mask_set1_epi64(acc[0], 1, static_cast<long long>(limb0));
 
     // Settling: two passes of each limb's carry into the next leave every limb at most 2^52;
     // a limb at 2^52 (all ones met by a carry) is settled one limb at a time.
