@@ -124,10 +124,10 @@ TEST(PowMod, ModuliOfEveryShapeAroundLimbAndRegisterSizes) {
     // limbs exactly, and up to the largest modulus the Montgomery path takes at this capacity.
     forEachPath([] {
         testing::Operands ops(67);
-        for (std::uint32_t bits : {2u,    3u,    23u,   24u,   25u,   48u,   50u,   51u,   52u,   53u,
-                                   103u,  104u,  105u,  362u,  414u,  415u,  416u,  417u,  1023u, 1024u,
-                                   1025u, 1038u, 1039u, 1040u, 2047u, 2048u, 2049u, 4095u, 4096u, 4106u,
-                                   4107u, 8192u, 8318u, 8319u, 16383u}) {
+        for (std::uint32_t bits : {2u,    3u,    23u,   24u,   25u,   48u,   50u,   51u,   52u,   53u,   103u,
+                                   104u,  105u,  362u,  414u,  415u,  416u,  417u,  778u,  1023u, 1024u, 1025u,
+                                   1038u, 1039u, 1040u, 2047u, 2048u, 2049u, 3326u, 4095u, 4096u, 4106u, 4107u,
+                                   8192u, 8318u, 8319u, 8682u, 16383u}) {
             SCOPED_TRACE(bits);
             checkModuliOfEveryShape<32768>(ops, bits, bits <= 1100 ? bits : bits <= 2100 ? 300 : 24);
         }
