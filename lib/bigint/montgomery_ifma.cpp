@@ -1,4 +1,5 @@
 #include "bigint/montgomery_ifma.h"
+
 #include <iterator>
 
 #if defined(__x86_64__)
@@ -120,11 +121,7 @@ QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b
         for (unsigned j = 0; j + 1 < nz; ++j) acc[j] = _mm512_maskz_alignr_epi64(0xFF, sum[j + 1], sum[j], 1);
         const __m512i top = full ? madd52hi(madd52lo(zero, aTop1, bi), aTop2, bi) : zero;
         acc[nz - 1] = _mm512_maskz_alignr_epi64(0xFF, top, sum[nz - 1], 1);
-        if constexpr (scalarChain) {
-            (void)carry;
-        } else {
-            acc[0] = _mm512_mask_add_epi64(acc[0], 1, acc[0], carry);
-        }
+        if constexpr (!scalarChain) acc[0] = _mm512_mask_add_epi64(acc[0], 1, acc[0], carry);
     }
     if constexpr (scalarChain) acc[0] = _mm512_mask_set1_epi64(acc[0], 1, static_cast<long long>(limb0));
 
