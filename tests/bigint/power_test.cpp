@@ -144,6 +144,22 @@ TEST(PowMod, OtherDigitWidthsAndHugeExponents) {
     });
 }
 
+TEST(PowMod, ModuliAtTheEndOfTheMultiplyAddReach) {
+    // The multiply-add products keep limb sums below 2^64 for up to 512 limbs: a modulus of
+    // 26000 bits (501 limbs) is the longest they take, one of 27000 bits goes to the 24-bit
+    // products.
+    forEachPath([] {
+        testing::Operands ops(69);
+        for (std::uint32_t bits : {26000u, 27000u}) {
+            const mpz_class m = ops.magnitude(bits) | 1;
+            const mpz_class b = ops.magnitude(bits + 10);
+            for (const mpz_class& e : {mpz_class(3), mpz_class(testing::power(40) - 1)}) {
+                ASSERT_EQ(powModAt<65536>(b, e, m), gmpPowMod(b, e, m)) << bits;
+            }
+        }
+    });
+}
+
 TEST(PowMod, LongModuliAndZeroRuns) {
     testing::Operands ops(62);
     for (std::uint32_t mbits : {4096u, 8192u, 16384u}) {
