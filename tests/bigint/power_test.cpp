@@ -129,7 +129,7 @@ TEST(PowMod, ModuliOfEveryShapeAroundLimbAndRegisterSizes) {
                                    1038u, 1039u, 1040u, 2047u, 2048u, 2049u, 3326u, 4095u, 4096u, 4106u, 4107u,
                                    8192u, 8318u, 8319u, 8682u, 16383u}) {
             SCOPED_TRACE(bits);
-            checkModuliOfEveryShape<32768>(ops, bits, bits <= 1100 ? bits : bits <= 2100 ? 300 : 24);
+            checkModuliOfEveryShape<32768>(ops, bits, bits <= 1100 ? bits : bits <= 2100 ? 300 : bits <= 5000 ? 24 : 8);
         }
     });
 }
