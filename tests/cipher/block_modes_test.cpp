@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "block_cipher_probe.h"
+#include "bigint/processor.h"
 #include "cipher/block_ciphers.h"
 #include "cipher_test_support.h"
 #include "wycheproof.h"
@@ -712,6 +713,178 @@ TEST(BlockModes, CfbFrame) {
     EXPECT_EQ(nothing.status, ok);
     EXPECT_TRUE(nothing.out.empty());
     EXPECT_EQ(c.iv(), iv);
+}
+
+// AES in the modes OpenSSL runs as we do, by key size.
+using EvpCipher = const EVP_CIPHER* (*)();
+struct AesSize {
+    std::int32_t algorithm;
+    std::size_t keyOctets;
+    EvpCipher evp[6];  // ECB, CBC, CFB8, CFB128, OFB, CTR
+};
+const AesSize aesSizes[] = {
+    {aes128, 16, {EVP_aes_128_ecb, EVP_aes_128_cbc, EVP_aes_128_cfb8, EVP_aes_128_cfb128, EVP_aes_128_ofb, EVP_aes_128_ctr}},
+    {aes192, 24, {EVP_aes_192_ecb, EVP_aes_192_cbc, EVP_aes_192_cfb8, EVP_aes_192_cfb128, EVP_aes_192_ofb, EVP_aes_192_ctr}},
+    {aes256, 32, {EVP_aes_256_ecb, EVP_aes_256_cbc, EVP_aes_256_cfb8, EVP_aes_256_cfb128, EVP_aes_256_ofb, EVP_aes_256_ctr}},
+};
+const NamedMode aesModes[] = {
+    {"ECB", Def::chainingEcb, 0, false},      {"CBC", Def::chainingCbc, 0, true}, {"CFB8", Def::chainingCfb, 8, false},
+    {"CFB128", Def::chainingCfb, 128, false}, {"OFB", Def::chainingOfb, 0, true}, {"CTR", Def::chainingCtr, 0, false},
+};
+
+// The counter blocks of n blocks counted up from start, as OpenSSL counts them.
+NOctetString countersFrom(NOctetString counter, std::size_t n) {
+    NOctetString blocks;
+    for (std::size_t i = 0; i < n; ++i) {
+        blocks.insert(blocks.end(), counter.begin(), counter.end());
+        for (std::size_t j = counter.size(); j-- > 0 && ++counter[j] == 0;) {
+        }
+    }
+    return blocks;
+}
+
+// Every length from one block to two rounds of the eight-block loop with each ragged tail,
+// and a long message, on both paths: one-shot, in place, and in update calls cut inside a
+// block.
+TEST(BlockModes, AesMatchesOpenSslFromOneBlockToMany) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 1; n <= 17; ++n) lengths.push_back(n);
+    lengths.push_back(1000);
+    std::mt19937_64 rng(0xAE5);
+    for (const AesSize& size : aesSizes) {
+        for (std::size_t m = 0; m < std::size(aesModes); ++m) {
+            const NamedMode& named = aesModes[m];
+            const Mode mode{Def::cascadeSingle, named.chaining};
+            for (std::size_t n : lengths) {
+                const NOctetString key = randomOctets(rng, size.keyOctets);
+                const NOctetString start = randomOctets(rng, 16);
+                // CFB8 takes any number of octets; the others whole blocks, as OpenSSL does here.
+                const NOctetString plain = randomOctets(rng, 16 * n + (named.width == 8 ? 3 : 0));
+                const NOctetString iv = named.chaining == Def::chainingCtr ? countersFrom(start, n) : start;
+                const NOctetString expected = opensslCrypt(size.evp[m](), key, start, plain, true);
+                const std::string label = std::string(named.name) + " key " + std::to_string(8 * key.size()) + ", " +
+                                          std::to_string(plain.size()) + " octets";
+                withProbe(size.algorithm, [&](auto& c) {
+                    ASSERT_EQ(c.setKeyBytes(key), ok);
+                    testing::forEachPath([&] {
+                        EXPECT_EQ(once(c, true, mode, 0, named.width, iv, plain).out, expected) << label;
+                        EXPECT_EQ(once(c, false, mode, 0, named.width, iv, expected).out, plain) << label;
+                        NOctetString inPlace = expected;
+                        ASSERT_EQ(c.beginDecrypt(mode, 0, named.width, iv), ok);
+                        ASSERT_EQ(c.decrypt(inPlace, inPlace), ok);
+                        EXPECT_EQ(inPlace, plain) << label << " in place";
+
+                        const std::size_t cut = 16 * (n / 2) + 5;
+                        ASSERT_EQ(c.beginEncrypt(mode, 0, named.width, iv), ok);
+                        EXPECT_EQ(inCalls(c, true, plain, {3, cut}), expected) << label << " in calls";
+                        const std::size_t wholeCut = 16 * (n / 2);
+                        ASSERT_EQ(c.beginDecrypt(mode, 0, named.width, iv), ok);
+                        EXPECT_EQ(inCalls(c, false, expected, named.wholeBlockCalls ? std::vector<std::size_t>{wholeCut}
+                                                                                    : std::vector<std::size_t>{3, cut}),
+                                  plain)
+                            << label << " in calls";
+                    });
+                });
+            }
+        }
+    }
+}
+
+// The processor's instructions and the portable code give the same octets in every mode,
+// cascade and key size, with padding, and each path decrypts what the other encrypted. The key
+// is set on the portable path, so the other path runs on a key schedule it did not make.
+TEST(BlockModes, BothAesPathsAgreeInEveryModeAndCascade) {
+    struct Cascade {
+        std::int32_t cascade;
+        std::size_t keys;
+    };
+    const Cascade cascades[] = {{Def::cascadeSingle, 1}, {Def::cascadeEde, 2}, {Def::cascadeEde, 3},
+                                {Def::cascadeEee, 2},    {Def::cascadeEee, 3}};
+    const NamedMode modes[] = {
+        {"ECB", Def::chainingEcb, 0, false},    {"CBC", Def::chainingCbc, 0, true},
+        {"CFB1", Def::chainingCfb, 1, false},   {"CFB8", Def::chainingCfb, 8, false},
+        {"CFB64", Def::chainingCfb, 64, false}, {"CFB128", Def::chainingCfb, 128, false},
+        {"OFB", Def::chainingOfb, 0, true},     {"CTR", Def::chainingCtr, 0, false},
+    };
+    const processor::ScopedFeatures hardware(processor::detectedFeatures());
+    std::mt19937_64 rng(0xB07);
+    for (const AesSize& size : aesSizes) {
+        for (const Cascade& cascade : cascades) {
+            for (const NamedMode& named : modes) {
+                // The bit-serial widths encrypt a block per bit: short messages only.
+                for (std::size_t length : {std::size_t{0}, std::size_t{16}, std::size_t{16 * 9 + 5}, std::size_t{16 * 300 + 7}}) {
+                    if (named.width < 8 && length > 200) continue;
+                    const NOctetString plain = randomOctets(rng, length);
+                    const NOctetString iv = randomOctets(rng, named.chaining == Def::chainingCtr ? 16 * (length / 16 + 1) : 16);
+                    const Mode mode{cascade.cascade, named.chaining};
+                    const auto format = Def::formatRepeatedLength;
+                    const std::string label = std::string(named.name) + " key " + std::to_string(8 * size.keyOctets) +
+                                              ", cascade " + std::to_string(cascade.cascade) + " with " +
+                                              std::to_string(cascade.keys) + " keys, " + std::to_string(length) + " octets";
+                    withProbe(size.algorithm, [&](auto& c) {
+                        {
+                            const processor::ScopedFeatures portable(0);
+                            ASSERT_EQ(c.setKeyBytes(randomOctets(rng, size.keyOctets * cascade.keys)), ok);
+                        }
+                        const Result fast = once(c, true, mode, format, named.width, iv, plain);
+                        ASSERT_EQ(fast.status, ok) << label;
+                        NOctetString slow;
+                        {
+                            const processor::ScopedFeatures portable(0);
+                            const Result r = once(c, true, mode, format, named.width, iv, plain);
+                            ASSERT_EQ(r.status, ok) << label;
+                            slow = r.out;
+                            EXPECT_EQ(once(c, false, mode, format, named.width, iv, fast.out).out, plain) << label;
+                        }
+                        EXPECT_EQ(fast.out, slow) << label;
+                        EXPECT_EQ(once(c, false, mode, format, named.width, iv, slow).out, plain) << label;
+                        if (named.width < 8) return;
+                        // Update calls cut at odd places, each direction.
+                        const std::size_t cut = length / 2 + 3;
+                        if (cut > length) return;
+                        ASSERT_EQ(c.beginEncrypt(mode, format, named.width, iv), ok);
+                        EXPECT_EQ(inCalls(c, true, plain, {1, cut}), slow) << label << " in calls";
+                        if (named.wholeBlockCalls) return;
+                        // Only a final call with data removes padding: these calls keep it.
+                        const NOctetString padded = once(c, false, mode, 0, named.width, iv, slow).out;
+                        ASSERT_EQ(c.beginDecrypt(mode, 0, named.width, iv), ok);
+                        EXPECT_EQ(inCalls(c, false, slow, {1, cut}), padded) << label << " in calls";
+                    });
+                }
+            }
+        }
+    }
+}
+
+// K1 keyed and K2 not: the triple cascade fails at its first block in every mode, on both
+// paths, and leaves what a failure there always left: an empty output from the block modes,
+// the output untouched by CFB, the chaining value as it was. A message without blocks succeeds.
+TEST(BlockModes, CascadeThatCannotRunFailsAtTheFirstBlock) {
+    BlockCipherProbe<NAes128> partly(NOctetString(32, 3));
+    std::vector<std::unique_ptr<NBlockCipherAlg>> fresh = NAes128::makeAlgorithms(3);
+    ASSERT_EQ(fresh[0]->setKey(NOctetString(16, 3)), ok);
+    ASSERT_TRUE(partly.install(std::move(fresh)));
+    const NOctetString iv(32, 0x5A);
+    const NOctetString data(32, 0x11);
+    testing::forEachPath([&] {
+        for (const NamedMode& named : aesModes) {
+            const Mode mode{Def::cascadeEde, named.chaining};
+            const NOctetString start = named.chaining == Def::chainingCtr ? iv : NOctetString(iv.begin(), iv.begin() + 16);
+            const NOctetString untouched = named.chaining == Def::chainingCfb ? NOctetString{0xEE} : NOctetString{};
+            for (bool encrypt : {true, false}) {
+                const Result r = once(partly, encrypt, mode, 0, named.width, start, data, {0xEE});
+                EXPECT_EQ(r.status, NCipherDef::statusNotReady) << named.name << (encrypt ? " encryption" : " decryption");
+                EXPECT_EQ(r.out, untouched) << named.name;
+                EXPECT_EQ(partly.iv(), start) << named.name;
+                EXPECT_EQ(once(partly, encrypt, mode, 0, named.width, start, {}, {0xEE}).status, ok) << named.name;
+            }
+            // A padding format that adds a block gives the message one.
+            EXPECT_EQ(once(partly, true, mode, Def::formatRepeatedLength, named.width, start, {}).status,
+                      NCipherDef::statusNotReady)
+                << named.name;
+        }
+        EXPECT_EQ(partly.beginSign(Mode{Def::cascadeEde, Def::chainingCmac}, 0, 128, {}), NCipherDef::statusNotReady);
+    });
 }
 
 TEST(BlockCipherProtocol, RefusalsAndTheOperationUnderWay) {

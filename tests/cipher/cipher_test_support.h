@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bigint/octet_string.h"
+#include "bigint/processor.h"
 
 namespace quorvel::testing {
 
@@ -59,6 +60,18 @@ inline std::vector<VectorRecord> readVectorFile(const std::string& name) {
     }
     if (!current.empty()) records.push_back(current);
     return records;
+}
+
+// Runs body twice: with the instructions of the processor that the library can use, then with
+// its portable code alone; a failure names the run. Under QUORVEL_PORTABLE both runs are
+// portable.
+template <class Body>
+void forEachPath(Body&& body) {
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "portable code" : "the processor's instructions");
+        const processor::ScopedFeatures features(portable ? 0u : processor::detectedFeatures());
+        body();
+    }
 }
 
 inline NOctetString randomOctets(std::mt19937_64& rng, std::size_t n) {
