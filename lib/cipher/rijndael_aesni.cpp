@@ -1,6 +1,7 @@
 // AES with the AES-NI instructions: eight independent blocks in flight where the mode allows
 // it (the instructions have a latency of several cycles but accept a new block every cycle),
-// one block at a time where each block needs the one before.
+// one block at a time where each block needs the one before. Where the processor has VAES
+// with AVX-512, the independent blocks go 32 at a time, four to a 512-bit register.
 //
 // Everything below the target pragma is compiled for processors with AES-NI and SSE4.1 and is
 // reached only after the run-time check; the file therefore defines no inline function or
@@ -9,6 +10,112 @@
 #include "cipher/rijndael_aesni.h"
 
 #include <immintrin.h>
+
+#include "bigint/processor.h"
+
+namespace quorvel::aesni {
+namespace {
+
+// VAES on 512-bit registers: AVX-512 allowed and VAES present (the shared feature set has no
+// flag of its own for VAES, which comes with AVX-512 on every processor that has both).
+bool wideAllowed() noexcept {
+#if defined(__x86_64__)
+    static const bool present = __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx512f");
+    return present && processor::usesFeature(processor::featureAvx512);
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+}  // namespace quorvel::aesni
+
+#pragma GCC push_options
+#pragma GCC target("vaes,avx512f")
+
+namespace quorvel::aesni {
+namespace {
+
+constexpr std::size_t wideLanes = 8;             // registers in flight
+constexpr std::size_t wideBlocks = 4 * wideLanes;  // blocks in flight
+
+template <unsigned Nr>
+struct WideRoundKeys {
+    __m512i k[Nr + 1];
+    explicit WideRoundKeys(const std::uint8_t* keys) {
+        for (unsigned r = 0; r <= Nr; ++r) {
+            // Four copies of the key, one per lane (the broadcast intrinsics of some compilers
+            // warn of an undefined operand).
+            alignas(64) std::uint8_t four[64];
+            for (int lane = 0; lane < 4; ++lane) {
+                for (int octet = 0; octet < 16; ++octet) four[16 * lane + octet] = keys[16 * r + octet];
+            }
+            k[r] = _mm512_load_si512(four);
+        }
+    }
+};
+
+inline __m512i load4(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+inline void store4(std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
+
+template <unsigned Nr, bool decrypt, std::size_t lanes>
+inline void cryptWide(__m512i (&s)[lanes], const WideRoundKeys<Nr>& k) {
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < lanes; ++j) s[j] = _mm512_xor_si512(s[j], k.k[0]);
+#pragma GCC unroll 16
+    for (unsigned r = 1; r < Nr; ++r) {
+        const __m512i key = k.k[r];
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < lanes; ++j) s[j] = decrypt ? _mm512_aesdec_epi128(s[j], key) : _mm512_aesenc_epi128(s[j], key);
+    }
+    const __m512i last = k.k[Nr];
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < lanes; ++j) s[j] = decrypt ? _mm512_aesdeclast_epi128(s[j], last) : _mm512_aesenclast_epi128(s[j], last);
+}
+
+// The wide form of parallel below over the blocks of n in whole groups of four: source(i) and
+// sink(i, r) take the four blocks from block i on. Returns the blocks done, a multiple of four.
+template <unsigned Nr, bool decrypt, class Source, class Sink>
+std::size_t parallelWide(const std::uint8_t* keys, std::size_t n, Source source, Sink sink) {
+    const WideRoundKeys<Nr> k(keys);
+    std::size_t i = 0;
+    for (; n - i >= wideBlocks; i += wideBlocks) {
+        __m512i s[wideLanes];
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < wideLanes; ++j) s[j] = source(i + 4 * j);
+        cryptWide<Nr, decrypt>(s, k);
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < wideLanes; ++j) sink(i + 4 * j, s[j]);
+    }
+    for (; n - i >= 4; i += 4) {
+        __m512i s[1] = {source(i)};
+        cryptWide<Nr, decrypt>(s, k);
+        sink(i, s[0]);
+    }
+    return i;
+}
+
+template <unsigned Nr, bool decrypt>
+std::size_t blocksWide(const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    return parallelWide<Nr, decrypt>(
+        keys, n, [in](std::size_t i) { return load4(in + 16 * i); },
+        [out](std::size_t i, __m512i r) { store4(out + 16 * i, r); });
+}
+
+template <unsigned Nr, bool decrypt>
+std::size_t cryptXorWide(const std::uint8_t* keys, const std::uint8_t* x, const std::uint8_t* in, std::uint8_t* out,
+                         std::size_t n) {
+    const std::uint8_t* crypted = decrypt ? in : x;
+    const std::uint8_t* mask = decrypt ? x : in;
+    return parallelWide<Nr, decrypt>(
+        keys, n, [crypted](std::size_t i) { return load4(crypted + 16 * i); },
+        [mask, out](std::size_t i, __m512i r) { store4(out + 16 * i, _mm512_xor_si512(r, load4(mask + 16 * i))); });
+}
+
+}  // namespace
+}  // namespace quorvel::aesni
+
+#pragma GCC pop_options
 
 #pragma GCC push_options
 #pragma GCC target("aes,sse4.1")
@@ -76,6 +183,12 @@ inline void parallel(const std::uint8_t* keys, std::size_t n, Source source, Sin
 
 template <unsigned Nr, bool decrypt>
 void blocks(const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    if (n >= wideBlocks && wideAllowed()) {
+        const std::size_t done = blocksWide<Nr, decrypt>(keys, in, out, n);
+        in += 16 * done;
+        out += 16 * done;
+        n -= done;
+    }
     parallel<Nr, decrypt>(
         keys, n, [in](std::size_t i) { return load(in + 16 * i); },
         [out](std::size_t i, __m128i r) { store(out + 16 * i, r); });
@@ -85,6 +198,13 @@ void blocks(const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out,
 template <unsigned Nr, bool decrypt>
 void cryptXor(const std::uint8_t* keys, const std::uint8_t* x, const std::uint8_t* in, std::uint8_t* out,
               std::size_t n) {
+    if (n >= wideBlocks && wideAllowed()) {
+        const std::size_t done = cryptXorWide<Nr, decrypt>(keys, x, in, out, n);
+        x += 16 * done;
+        in += 16 * done;
+        out += 16 * done;
+        n -= done;
+    }
     const std::uint8_t* crypted = decrypt ? in : x;
     const std::uint8_t* mask = decrypt ? x : in;
     parallel<Nr, decrypt>(
