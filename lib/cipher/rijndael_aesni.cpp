@@ -274,6 +274,14 @@ void invMixColumns(std::uint32_t* words) noexcept {
     words[3] = __builtin_bswap32(static_cast<std::uint32_t>(_mm_extract_epi32(m, 3)));
 }
 
+void encryptBlock(unsigned rounds, const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out) noexcept {
+    withRounds(rounds, [&]<unsigned Nr>() { store(out, crypt1<Nr, false>(load(in), RoundKeys<Nr>(keys))); });
+}
+
+void decryptBlock(unsigned rounds, const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out) noexcept {
+    withRounds(rounds, [&]<unsigned Nr>() { store(out, crypt1<Nr, true>(load(in), RoundKeys<Nr>(keys))); });
+}
+
 void encryptBlocks(unsigned rounds, const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out,
                    std::size_t n) noexcept {
     withRounds(rounds, [&]<unsigned Nr>() { blocks<Nr, false>(keys, in, out, n); });

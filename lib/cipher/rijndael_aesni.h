@@ -17,6 +17,10 @@ std::uint32_t subWord(std::uint32_t word) noexcept;
 // InvMixColumns on the four words of one round key, in place.
 void invMixColumns(std::uint32_t* words) noexcept;
 
+// One block; in and out may be the same memory.
+void encryptBlock(unsigned rounds, const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out) noexcept;
+void decryptBlock(unsigned rounds, const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out) noexcept;
+
 // ECB over n blocks; in and out may be the same memory.
 void encryptBlocks(unsigned rounds, const std::uint8_t* keys, const std::uint8_t* in, std::uint8_t* out,
                    std::size_t n) noexcept;

@@ -185,7 +185,7 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptBlock(const
     const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
     if (status != NCipherDef::statusOk) return status;
     if (hardware()) {
-        aesni::encryptBlocks(Nr, encryptOctets_.data(), in.data(), out.data(), 1);
+        aesni::encryptBlock(Nr, encryptOctets_.data(), in.data(), out.data());
     } else {
         encryptPortable<Nr>(in.data(), out.data(), encryptKeys_.data());
     }
@@ -198,7 +198,7 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptBlock(const
     const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
     if (status != NCipherDef::statusOk) return status;
     if (hardware()) {
-        aesni::decryptBlocks(Nr, decryptOctets_.data(), in.data(), out.data(), 1);
+        aesni::decryptBlock(Nr, decryptOctets_.data(), in.data(), out.data());
     } else {
         decryptPortable<Nr>(in.data(), out.data(), decryptKeys_.data());
     }
