@@ -20,7 +20,10 @@ namespace {
 // flag of its own for VAES, which comes with AVX-512 on every processor that has both).
 bool wideAllowed() noexcept {
 #if defined(__x86_64__)
-    static const bool present = __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx512f");
+    static const bool present = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx512f");
+    }();
     return present && processor::usesFeature(processor::featureAvx512);
 #else
     return false;

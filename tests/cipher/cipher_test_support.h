@@ -62,14 +62,23 @@ inline std::vector<VectorRecord> readVectorFile(const std::string& name) {
     return records;
 }
 
-// Runs body twice: with the instructions of the processor that the library can use, then with
-// its portable code alone; a failure names the run. Under QUORVEL_PORTABLE both runs are
-// portable.
+// Runs body with the instructions of the processor that the library can use, then, where
+// that includes AVX-512, with the AES instructions alone (the 128-bit kernels), then with its
+// portable code alone; a failure names the run. Under QUORVEL_PORTABLE it runs once, portable.
 template <class Body>
 void forEachPath(Body&& body) {
-    for (const bool portable : {false, true}) {
-        SCOPED_TRACE(portable ? "portable code" : "the processor's instructions");
-        const processor::ScopedFeatures features(portable ? 0u : processor::detectedFeatures());
+    struct Path {
+        const char* name;
+        unsigned features;
+    };
+    const unsigned all = processor::detectedFeatures();
+    const Path paths[] = {{"the processor's instructions", all},
+                          {"AES instructions without AVX-512", all & processor::featureAes},
+                          {"portable code", 0u}};
+    for (const Path& path : paths) {
+        if (path.features == all && &path != &paths[0]) continue;  // the same run again
+        SCOPED_TRACE(path.name);
+        const processor::ScopedFeatures features(path.features);
         body();
     }
 }
