@@ -1,6 +1,6 @@
 // One-block encryption of DES, AES-128 and AES-256 beside OpenSSL's ECB, and AES-128 and
-// AES-256 over 1 MiB in ECB, CBC, CFB-128, OFB, CTR and CMAC beside OpenSSL, with the AES
-// instructions turned off and on in both libraries.
+// AES-256 over 1 MiB in ECB, CBC, CFB-128, OFB, CTR and CMAC (AES-128 in CFB-8 too) beside
+// OpenSSL, with the AES instructions turned off and on in both libraries.
 //
 // The one-block runs call encryptBlock through the algorithm interface once per block, while
 // OpenSSL's ECB gets the whole batch in one call and keeps eight blocks in flight. Two more
@@ -208,10 +208,10 @@ NOctetString counterBlocks(std::size_t n) {
 }
 
 // 1 MiB through an AES block cipher: a begin and one one-shot call per iteration, as the
-// desktop program runs them. CTR takes every counter block from the IV; CFB runs 128-bit
-// segments.
+// desktop program runs them. CTR takes every counter block from the IV; CFB runs segments of
+// the given width.
 template <class Cipher>
-void modeQuorvel(benchmark::State& state, std::int32_t chaining) {
+void modeQuorvel(benchmark::State& state, std::int32_t chaining, std::uint32_t width) {
     Cipher aes;
     const NOctetString data = randomMebibyte();
     const NOctetString iv = chaining == NBlockCipherDef::chainingCtr ? counterBlocks(mebibyte / 16) : NOctetString(16, 0x0F);
@@ -220,7 +220,6 @@ void modeQuorvel(benchmark::State& state, std::int32_t chaining) {
         return;
     }
     const NBlockCipherDef::block_cipher_mode_type mode{NBlockCipherDef::cascadeSingle, chaining};
-    const std::uint32_t width = chaining == NBlockCipherDef::chainingCfb ? 128 : 0;
     NOctetString out;
     for (auto _ : state) {
         const bool done = chaining == NBlockCipherDef::chainingCmac
@@ -299,8 +298,12 @@ BENCHMARK_CAPTURE(encryptOpensslPerCall, aes128, EVP_aes_128_ecb, 16)->Name("AES
 BENCHMARK(ecbBatchQuorvel<quorvel::NAes128>)->Name("AES128-ECB-batch/quorvel/1024");
 BENCHMARK_CAPTURE(encryptOpenssl, aes128batch, EVP_aes_128_ecb, 16, 16)->Name("AES128-ECB-batch/openssl/1024");
 
-void modeAes128(benchmark::State& state, std::int32_t chaining) { modeQuorvel<quorvel::NAes128>(state, chaining); }
-void modeAes256(benchmark::State& state, std::int32_t chaining) { modeQuorvel<quorvel::NAes256>(state, chaining); }
+void modeAes128(benchmark::State& state, std::int32_t chaining, std::uint32_t width = 0) {
+    modeQuorvel<quorvel::NAes128>(state, chaining, width);
+}
+void modeAes256(benchmark::State& state, std::int32_t chaining, std::uint32_t width = 0) {
+    modeQuorvel<quorvel::NAes256>(state, chaining, width);
+}
 constexpr std::int32_t ecb = NBlockCipherDef::chainingEcb, cbc = NBlockCipherDef::chainingCbc,
                        cfb = NBlockCipherDef::chainingCfb, ofb = NBlockCipherDef::chainingOfb,
                        ctr = NBlockCipherDef::chainingCtr, cmac = NBlockCipherDef::chainingCmac;
@@ -309,7 +312,9 @@ BENCHMARK_CAPTURE(modeAes128, ecb, ecb)->Name("AES128-ECB/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, ecb, EVP_aes_128_ecb, 16)->Name("AES128-ECB/openssl/1048576");
 BENCHMARK_CAPTURE(modeAes128, cbc, cbc)->Name("AES128-CBC/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, cbc, EVP_aes_128_cbc, 16)->Name("AES128-CBC/openssl/1048576");
-BENCHMARK_CAPTURE(modeAes128, cfb, cfb)->Name("AES128-CFB128/quorvel/1048576");
+BENCHMARK_CAPTURE(modeAes128, cfb8, cfb, 8)->Name("AES128-CFB8/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, cfb8, EVP_aes_128_cfb8, 16)->Name("AES128-CFB8/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, cfb, cfb, 128)->Name("AES128-CFB128/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, cfb, EVP_aes_128_cfb128, 16)->Name("AES128-CFB128/openssl/1048576");
 BENCHMARK_CAPTURE(modeAes128, ofb, ofb)->Name("AES128-OFB/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, ofb, EVP_aes_128_ofb, 16)->Name("AES128-OFB/openssl/1048576");
@@ -322,7 +327,7 @@ BENCHMARK_CAPTURE(modeAes256, ecb, ecb)->Name("AES256-ECB/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, ecb, EVP_aes_256_ecb, 32)->Name("AES256-ECB/openssl/1048576");
 BENCHMARK_CAPTURE(modeAes256, cbc, cbc)->Name("AES256-CBC/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, cbc, EVP_aes_256_cbc, 32)->Name("AES256-CBC/openssl/1048576");
-BENCHMARK_CAPTURE(modeAes256, cfb, cfb)->Name("AES256-CFB128/quorvel/1048576");
+BENCHMARK_CAPTURE(modeAes256, cfb, cfb, 128)->Name("AES256-CFB128/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, cfb, EVP_aes_256_cfb128, 32)->Name("AES256-CFB128/openssl/1048576");
 BENCHMARK_CAPTURE(modeAes256, ofb, ofb)->Name("AES256-OFB/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, ofb, EVP_aes_256_ofb, 32)->Name("AES256-OFB/openssl/1048576");

@@ -215,8 +215,7 @@ void cryptXor(const std::uint8_t* keys, const std::uint8_t* x, const std::uint8_
         [mask, out](std::size_t i, __m128i r) { store(out + 16 * i, _mm_xor_si128(r, load(mask + 16 * i))); });
 }
 
-// The kinds of NBlockCipherAlg::Feedback.
-enum Kind : int { cbc = 0, mac = 1, cfb = 2, ofb = 3 };
+constexpr int cbc = feedbackCbc, mac = feedbackMac, cfb = feedbackCfb, ofb = feedbackOfb;
 
 template <unsigned Nr, int kind>
 void feedback(const std::uint8_t* keys, std::uint8_t* reg, const std::uint8_t* in, std::uint8_t* out, std::size_t n) {

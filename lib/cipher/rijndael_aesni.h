@@ -32,7 +32,9 @@ void encryptXor(unsigned rounds, const std::uint8_t* keys, const std::uint8_t* x
 // out_i = D(in_i) ^ x_i; out may be in, x overlaps neither.
 void decryptXor(unsigned rounds, const std::uint8_t* keys, const std::uint8_t* in, const std::uint8_t* x,
                 std::uint8_t* out, std::size_t n) noexcept;
-// The serial feedback of NBlockCipherAlg::encryptFeedback; kind is its Feedback value.
+// The serial feedback of NBlockCipherAlg::encryptFeedback; kind is one of these, the values of
+// its Feedback.
+enum FeedbackKind : int { feedbackCbc = 0, feedbackMac = 1, feedbackCfb = 2, feedbackOfb = 3 };
 void encryptFeedback(unsigned rounds, const std::uint8_t* keys, int kind, std::uint8_t* reg, const std::uint8_t* in,
                      std::uint8_t* out, std::size_t n) noexcept;
 

@@ -164,6 +164,10 @@ void decryptPortable(const std::uint8_t* in, std::uint8_t* out, const std::uint3
     transform<Nr, 3>(in, out, roundKeys, tables.dec, inverseSbox);
 }
 
+using Feedback = NBlockCipherAlg::Feedback;
+static_assert(static_cast<int>(Feedback::cbc) == aesni::feedbackCbc && static_cast<int>(Feedback::mac) == aesni::feedbackMac &&
+              static_cast<int>(Feedback::cfb) == aesni::feedbackCfb && static_cast<int>(Feedback::ofb) == aesni::feedbackOfb);
+
 bool hardware() noexcept { return processor::usesFeature(processor::featureAes); }
 
 // The schedule as the AES instructions take it: each word's first octet first.
