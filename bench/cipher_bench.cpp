@@ -117,16 +117,26 @@ bool opensslProviders() {
     return loaded;
 }
 
-// The same blocks through EVP in ECB without padding, one update for the whole batch.
-void encryptOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets,
-                    std::size_t octets) {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+// An EVP context for ECB encryption without padding under the bench key; null, the run
+// skipped, when OpenSSL refuses.
+CipherContext ecbContext(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets) {
+    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     const NOctetString key(keyOctets, 0x2B);
     if (!opensslProviders() || EVP_EncryptInit_ex(ctx.get(), cipher(), nullptr, key.data(), nullptr) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
         state.SkipWithError("OpenSSL refused the cipher");
-        return;
+        ctx.reset();
     }
+    return ctx;
+}
+
+// The same blocks through EVP in ECB without padding, one update for the whole batch.
+void encryptOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets,
+                    std::size_t octets) {
+    const CipherContext ctx = ecbContext(state, cipher, keyOctets);
+    if (!ctx) return;
     NOctetString in;
     for (const NOctetString& block : randomBlocks(octets)) in.insert(in.end(), block.begin(), block.end());
     NOctetString out(in.size());
@@ -141,13 +151,8 @@ void encryptOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std:
 
 // OpenSSL's ECB called once per block, as the one-block runs call us.
 void encryptOpensslPerCall(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets) {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const NOctetString key(keyOctets, 0x2B);
-    if (!opensslProviders() || EVP_EncryptInit_ex(ctx.get(), cipher(), nullptr, key.data(), nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
-        state.SkipWithError("OpenSSL refused the cipher");
-        return;
-    }
+    const CipherContext ctx = ecbContext(state, cipher, keyOctets);
+    if (!ctx) return;
     const std::vector<NOctetString> blocks = randomBlocks(16);
     NOctetString out(16);
     for (auto _ : state) {

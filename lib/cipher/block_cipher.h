@@ -153,8 +153,12 @@ private:
         std::size_t blockOctets = 0;
 
     private:
-        // The steps over n <= chunkOctets / blockOctets blocks in place, the first from in.
+        // The steps over n blocks in place in out, the first from in.
         void run(bool encrypt, const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
+        // run over n blocks of crypted a first-level-cache-sized chunk at a time, into out or,
+        // with a mask, XORed with the mask's blocks into out.
+        void inChunks(bool encrypt, const std::uint8_t* crypted, const std::uint8_t* mask, std::uint8_t* out,
+                      std::size_t n) const;
     };
     // The steps of the cascade; statusNotReady or statusBadMode, as cascadeBlock answers, when
     // it cannot run. The algorithms' keys are not checked.

@@ -23,6 +23,18 @@ void eachBlock(const NBlockCipherAlg& alg, const std::uint8_t* in, std::uint8_t*
     }
 }
 
+// out_i = crypt(crypted_i) ^ mask_i; out may be mask.
+template <class Crypt>
+void eachBlockXor(const NBlockCipherAlg& alg, const std::uint8_t* crypted, const std::uint8_t* mask, std::uint8_t* out,
+                  std::size_t n, Crypt crypt) {
+    const std::size_t b = alg.blockBits() / 8;
+    std::size_t i = 0;
+    eachBlock(alg, crypted, out, n, [&](NOctetString& block) {
+        crypt(block);
+        xorOctets(block.data(), mask + b * i++, b);
+    });
+}
+
 }  // namespace
 
 void NBlockCipherAlg::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const {
@@ -35,22 +47,12 @@ void NBlockCipherAlg::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, s
 
 void NBlockCipherAlg::encryptXor(const std::uint8_t* x, const std::uint8_t* in, std::uint8_t* out,
                                  std::size_t n) const {
-    const std::size_t b = blockBits() / 8;
-    std::size_t i = 0;
-    eachBlock(*this, x, out, n, [&](NOctetString& block) {
-        encryptBlock(block, block);
-        xorOctets(block.data(), in + b * i++, b);
-    });
+    eachBlockXor(*this, x, in, out, n, [this](NOctetString& block) { encryptBlock(block, block); });
 }
 
 void NBlockCipherAlg::decryptXor(const std::uint8_t* in, const std::uint8_t* x, std::uint8_t* out,
                                  std::size_t n) const {
-    const std::size_t b = blockBits() / 8;
-    std::size_t i = 0;
-    eachBlock(*this, in, out, n, [&](NOctetString& block) {
-        decryptBlock(block, block);
-        xorOctets(block.data(), x + b * i++, b);
-    });
+    eachBlockXor(*this, in, x, out, n, [this](NOctetString& block) { decryptBlock(block, block); });
 }
 
 void NBlockCipherAlg::encryptFeedback(Feedback kind, std::uint8_t* reg, const std::uint8_t* in, std::uint8_t* out,

@@ -84,48 +84,44 @@ void NBlockCipher::Cascade::run(bool encrypt, const std::uint8_t* in, std::uint8
     }
 }
 
-void NBlockCipher::Cascade::encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const {
-    if (count == 1) return steps[0].alg->encryptBlocks(in, out, n);
+void NBlockCipher::Cascade::inChunks(bool encrypt, const std::uint8_t* crypted, const std::uint8_t* mask,
+                                     std::uint8_t* out, std::size_t n) const {
     const std::size_t chunk = chunkOctets / blockOctets;
+    alignas(16) std::uint8_t buffer[chunkOctets];
     for (std::size_t at = 0; at < n; at += chunk) {
         const std::size_t m = std::min(chunk, n - at);
-        run(true, in + at * blockOctets, out + at * blockOctets, m);
+        const std::size_t offset = at * blockOctets;
+        if (mask == nullptr) {
+            run(encrypt, crypted + offset, out + offset, m);
+            continue;
+        }
+        run(encrypt, crypted + offset, buffer, m);
+        for (std::size_t j = 0; j < m * blockOctets; ++j) {
+            out[offset + j] = static_cast<std::uint8_t>(buffer[j] ^ mask[offset + j]);
+        }
     }
+}
+
+void NBlockCipher::Cascade::encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const {
+    if (count == 1) return steps[0].alg->encryptBlocks(in, out, n);
+    inChunks(true, in, nullptr, out, n);
 }
 
 void NBlockCipher::Cascade::decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const {
     if (count == 1) return steps[0].alg->decryptBlocks(in, out, n);
-    const std::size_t chunk = chunkOctets / blockOctets;
-    for (std::size_t at = 0; at < n; at += chunk) {
-        const std::size_t m = std::min(chunk, n - at);
-        run(false, in + at * blockOctets, out + at * blockOctets, m);
-    }
+    inChunks(false, in, nullptr, out, n);
 }
 
 void NBlockCipher::Cascade::encryptXor(const std::uint8_t* x, const std::uint8_t* in, std::uint8_t* out,
                                        std::size_t n) const {
     if (count == 1) return steps[0].alg->encryptXor(x, in, out, n);
-    const std::size_t chunk = chunkOctets / blockOctets;
-    alignas(16) std::uint8_t stream[chunkOctets];
-    for (std::size_t at = 0; at < n; at += chunk) {
-        const std::size_t m = std::min(chunk, n - at);
-        const std::size_t offset = at * blockOctets;
-        run(true, x + offset, stream, m);
-        for (std::size_t j = 0; j < m * blockOctets; ++j) out[offset + j] = static_cast<std::uint8_t>(in[offset + j] ^ stream[j]);
-    }
+    inChunks(true, x, in, out, n);
 }
 
 void NBlockCipher::Cascade::decryptXor(const std::uint8_t* in, const std::uint8_t* x, std::uint8_t* out,
                                        std::size_t n) const {
     if (count == 1) return steps[0].alg->decryptXor(in, x, out, n);
-    const std::size_t chunk = chunkOctets / blockOctets;
-    alignas(16) std::uint8_t plain[chunkOctets];
-    for (std::size_t at = 0; at < n; at += chunk) {
-        const std::size_t m = std::min(chunk, n - at);
-        const std::size_t offset = at * blockOctets;
-        run(false, in + offset, plain, m);
-        for (std::size_t j = 0; j < m * blockOctets; ++j) out[offset + j] = static_cast<std::uint8_t>(plain[j] ^ x[offset + j]);
-    }
+    inChunks(false, in, x, out, n);
 }
 
 void NBlockCipher::Cascade::feedback(NBlockCipherAlg::Feedback kind, std::uint8_t* reg, const std::uint8_t* in,

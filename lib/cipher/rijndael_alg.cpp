@@ -164,6 +164,16 @@ void decryptPortable(const std::uint8_t* in, std::uint8_t* out, const std::uint3
     transform<Nr, 3>(in, out, roundKeys, tables.dec, inverseSbox);
 }
 
+// out_i = crypt(crypted_i) ^ mask_i with the portable code; out may be mask.
+void xorPortable(void (*crypt)(const std::uint8_t*, std::uint8_t*, const std::uint32_t*), const std::uint32_t* roundKeys,
+                 const std::uint8_t* crypted, const std::uint8_t* mask, std::uint8_t* out, std::size_t n) {
+    std::uint8_t block[16];
+    for (std::size_t i = 0; i < n; ++i) {
+        crypt(crypted + 16 * i, block, roundKeys);
+        for (int j = 0; j < 16; ++j) out[16 * i + j] = static_cast<std::uint8_t>(block[j] ^ mask[16 * i + j]);
+    }
+}
+
 using Feedback = NBlockCipherAlg::Feedback;
 static_assert(static_cast<int>(Feedback::cbc) == aesni::feedbackCbc && static_cast<int>(Feedback::mac) == aesni::feedbackMac &&
               static_cast<int>(Feedback::cfb) == aesni::feedbackCfb && static_cast<int>(Feedback::ofb) == aesni::feedbackOfb);
@@ -227,22 +237,14 @@ template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptXor(const std::uint8_t* x, const std::uint8_t* in,
                                                       std::uint8_t* out, std::size_t n) const {
     if (hardware()) return aesni::encryptXor(Nr, encryptOctets_.data(), x, in, out, n);
-    std::uint8_t stream[16];
-    for (std::size_t i = 0; i < n; ++i) {
-        encryptPortable<Nr>(x + 16 * i, stream, encryptKeys_.data());
-        for (int j = 0; j < 16; ++j) out[16 * i + j] = static_cast<std::uint8_t>(in[16 * i + j] ^ stream[j]);
-    }
+    xorPortable(encryptPortable<Nr>, encryptKeys_.data(), x, in, out, n);
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptXor(const std::uint8_t* in, const std::uint8_t* x,
                                                       std::uint8_t* out, std::size_t n) const {
     if (hardware()) return aesni::decryptXor(Nr, decryptOctets_.data(), in, x, out, n);
-    std::uint8_t plain[16];
-    for (std::size_t i = 0; i < n; ++i) {
-        decryptPortable<Nr>(in + 16 * i, plain, decryptKeys_.data());
-        for (int j = 0; j < 16; ++j) out[16 * i + j] = static_cast<std::uint8_t>(plain[j] ^ x[16 * i + j]);
-    }
+    xorPortable(decryptPortable<Nr>, decryptKeys_.data(), in, x, out, n);
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
