@@ -165,11 +165,16 @@ void decryptPortable(const std::uint8_t* in, std::uint8_t* out, const std::uint3
 }
 
 // out_i = crypt(crypted_i) ^ mask_i with the portable code; out may be mask.
-void xorPortable(void (*crypt)(const std::uint8_t*, std::uint8_t*, const std::uint32_t*), const std::uint32_t* roundKeys,
-                 const std::uint8_t* crypted, const std::uint8_t* mask, std::uint8_t* out, std::size_t n) {
+template <unsigned Nr, bool decrypt>
+void xorPortable(const std::uint32_t* roundKeys, const std::uint8_t* crypted, const std::uint8_t* mask,
+                 std::uint8_t* out, std::size_t n) {
     std::uint8_t block[16];
     for (std::size_t i = 0; i < n; ++i) {
-        crypt(crypted + 16 * i, block, roundKeys);
+        if constexpr (decrypt) {
+            decryptPortable<Nr>(crypted + 16 * i, block, roundKeys);
+        } else {
+            encryptPortable<Nr>(crypted + 16 * i, block, roundKeys);
+        }
         for (int j = 0; j < 16; ++j) out[16 * i + j] = static_cast<std::uint8_t>(block[j] ^ mask[16 * i + j]);
     }
 }
@@ -237,14 +242,14 @@ template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptXor(const std::uint8_t* x, const std::uint8_t* in,
                                                       std::uint8_t* out, std::size_t n) const {
     if (hardware()) return aesni::encryptXor(Nr, encryptOctets_.data(), x, in, out, n);
-    xorPortable(encryptPortable<Nr>, encryptKeys_.data(), x, in, out, n);
+    xorPortable<Nr, false>(encryptKeys_.data(), x, in, out, n);
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptXor(const std::uint8_t* in, const std::uint8_t* x,
                                                       std::uint8_t* out, std::size_t n) const {
     if (hardware()) return aesni::decryptXor(Nr, decryptOctets_.data(), in, x, out, n);
-    xorPortable(decryptPortable<Nr>, decryptKeys_.data(), in, x, out, n);
+    xorPortable<Nr, true>(decryptKeys_.data(), in, x, out, n);
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
