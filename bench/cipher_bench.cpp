@@ -6,31 +6,22 @@
 // OpenSSL's ECB gets the whole batch in one call and keeps eight blocks in flight. Two more
 // pairs compare like with like: our ECB mode over the same batch in one call
 // (".../ECB-batch/..."), and OpenSSL called once per block (".../per-call/...").
-//
-// OpenSSL reads OPENSSL_ia32cap once, when libcrypto is loaded, and this library reads
-// QUORVEL_PORTABLE once. So unless OPENSSL_ia32cap is set already, this program first runs
-// itself again with the AES and carry-less multiply instructions masked out of OpenSSL and
-// QUORVEL_PORTABLE=1, then runs with the instructions as the processor has them; each run
-// prints its own ratios. Set OPENSSL_ia32cap to choose a single run.
+// Both libraries run first without the AES instructions, then with them (instruction_runs.h).
 
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/provider.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bigint/processor.h"
+#include "instruction_runs.h"
 #include "cipher/block_ciphers.h"
 #include "cipher/des_alg.h"
 #include "cipher/rijndael_alg.h"
@@ -41,44 +32,11 @@ using quorvel::NBlockCipherAlg;
 using quorvel::NBlockCipherDef;
 using quorvel::NOctetString;
 
-constexpr const char* capabilityVariable = "OPENSSL_ia32cap";
-constexpr const char* withoutAesInstructions = "~0x200000200000000";
 constexpr int batch = 1024;  // blocks per timed iteration
 
-void runWithoutAesInstructionsFirst() {
-    if (std::getenv(capabilityVariable) != nullptr) return;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = all.find('\0', at);
-        args.push_back(all.substr(at, end - at));
-        at = end == std::string::npos ? all.size() : end + 1;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv(capabilityVariable, withoutAesInstructions, 1);
-        setenv("QUORVEL_PORTABLE", "1", 1);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        std::_Exit(127);
-    }
-    if (child > 0) waitpid(child, nullptr, 0);
-}
-
-const bool labelled = [] {
-    runWithoutAesInstructionsFirst();
-    const char* mask = std::getenv(capabilityVariable);
-    benchmark::AddCustomContext("OpenSSL AES instructions",
-                                mask == nullptr ? "as the processor has them" : std::string("masked: ") + mask);
-    benchmark::AddCustomContext("quorvel", quorvel::processor::usesFeature(quorvel::processor::featureAes)
-                                               ? "the processor's AES instructions"
-                                               : "portable code");
-    return true;
-}();
+// Without OpenSSL's AES and carry-less multiply instructions first.
+const bool labelled = vantaro::bench::runWithoutInstructionsFirst("~0x200000200000000", "AES instructions",
+                                                                   quorvel::processor::featureAes);
 
 std::vector<NOctetString> randomBlocks(std::size_t octets) {
     std::mt19937_64 rng(0xC1F4);

@@ -1,73 +1,28 @@
 // The digests beside OpenSSL's EVP digests over 16 KiB and 1 MiB messages, with the SHA
-// instructions of the processor turned off on both sides and as the processor has them.
-//
-// OpenSSL reads OPENSSL_ia32cap once, when libcrypto is loaded, and the library reads
-// QUORVEL_PORTABLE when it first asks for the processor's features. So unless OPENSSL_ia32cap
-// is set already, this program first runs itself again with OpenSSL's SHA extension bit masked
-// out and QUORVEL_PORTABLE=1, then runs as the processor is; each run prints its own ratios.
-// Set OPENSSL_ia32cap (and QUORVEL_PORTABLE as wanted) to choose a single run.
+// instructions of the processor turned off on both sides and as the processor has them
+// (instruction_runs.h).
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bigint/processor.h"
+#include "instruction_runs.h"
 #include "digest/digest.h"
 
 namespace {
 
 using quorvel::NOctetString;
 
-constexpr const char* capabilityVariable = "OPENSSL_ia32cap";
-// The SHA extensions are bit 29 of the second capability word (CPUID leaf 7, EBX).
-constexpr const char* withoutShaInstructions = ":~0x20000000";
-
-void runWithoutShaInstructionsFirst() {
-    if (std::getenv(capabilityVariable) != nullptr) return;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = all.find('\0', at);
-        args.push_back(all.substr(at, end - at));
-        at = end == std::string::npos ? all.size() : end + 1;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv(capabilityVariable, withoutShaInstructions, 1);
-        setenv("QUORVEL_PORTABLE", "1", 1);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        std::_Exit(127);
-    }
-    if (child > 0) waitpid(child, nullptr, 0);
-}
-
-const bool labelled = [] {
-    runWithoutShaInstructionsFirst();
-    const char* mask = std::getenv(capabilityVariable);
-    benchmark::AddCustomContext("OpenSSL SHA instructions",
-                                mask == nullptr ? "as the processor has them" : std::string("masked: ") + mask);
-    benchmark::AddCustomContext("quorvel SHA instructions",
-                                quorvel::processor::usesFeature(quorvel::processor::featureSha)
-                                    ? "in use"
-                                    : "not in use (portable code)");
-    return true;
-}();
+// The SHA extensions are bit 29 of OpenSSL's second capability word (CPUID leaf 7, EBX).
+const bool labelled = vantaro::bench::runWithoutInstructionsFirst(":~0x20000000", "SHA instructions",
+                                                                   quorvel::processor::featureSha);
 
 struct algorithm_type {
     const char* name;

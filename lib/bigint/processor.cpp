@@ -21,6 +21,7 @@ unsigned readFeatures() noexcept {
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
         features |= featureAvx512Ifma;
     }
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes")) features |= featureVaes;
     if (__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx")) features |= featureMulx;
 #endif
     return features;

@@ -18,7 +18,8 @@ enum Feature : unsigned {
     featureAvx512 = 1u << 3,     // AVX-512 F
     featureAvx512Ifma = 1u << 4, // AVX-512 IFMA52 with VL and BW
     featureMulx = 1u << 5,       // BMI2 and ADX
-    featureAll = (1u << 6) - 1,
+    featureVaes = 1u << 6,       // VAES on 512-bit registers, with AVX-512 F
+    featureAll = (1u << 7) - 1,
 };
 
 // The features this processor (and its operating system) supports, none under QUORVEL_PORTABLE.

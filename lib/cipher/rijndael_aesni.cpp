@@ -16,19 +16,8 @@
 namespace quorvel::aesni {
 namespace {
 
-// VAES on 512-bit registers: AVX-512 allowed and VAES present (the shared feature set has no
-// flag of its own for VAES, which comes with AVX-512 on every processor that has both).
-bool wideAllowed() noexcept {
-#if defined(__x86_64__)
-    static const bool present = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx512f");
-    }();
-    return present && processor::usesFeature(processor::featureAvx512);
-#else
-    return false;
-#endif
-}
+// VAES on 512-bit registers.
+bool wideAllowed() noexcept { return processor::usesFeature(processor::featureVaes); }
 
 }  // namespace
 }  // namespace quorvel::aesni

@@ -18,6 +18,7 @@
 
 #include "bigint/octet_string.h"
 #include "bigint/processor.h"
+#include "processor_paths.h"
 
 namespace quorvel::testing {
 
@@ -62,25 +63,12 @@ inline std::vector<VectorRecord> readVectorFile(const std::string& name) {
     return records;
 }
 
-// Runs body with the instructions of the processor that the library can use, then, where
-// that includes AVX-512, with the AES instructions alone (the 128-bit kernels), then with its
-// portable code alone; a failure names the run. Under QUORVEL_PORTABLE it runs once, portable.
+// Runs body with the instructions of the processor that the library can use, then with the
+// AES instructions alone (the 128-bit kernels, where the processor has wider ones), then with
+// its portable code alone; a failure names the run.
 template <class Body>
 void forEachPath(Body&& body) {
-    struct Path {
-        const char* name;
-        unsigned features;
-    };
-    const unsigned all = processor::detectedFeatures();
-    const Path paths[] = {{"the processor's instructions", all},
-                          {"AES instructions without AVX-512", all & processor::featureAes},
-                          {"portable code", 0u}};
-    for (const Path& path : paths) {
-        if (path.features == all && &path != &paths[0]) continue;  // the same run again
-        SCOPED_TRACE(path.name);
-        const processor::ScopedFeatures features(path.features);
-        body();
-    }
+    forEachProcessorPath(body, {processor::featureAes});
 }
 
 inline NOctetString randomOctets(std::mt19937_64& rng, std::size_t n) {
