@@ -281,14 +281,38 @@ NCipherDef::status_type NBlockCipher::cfb(const NOctetString& in, NOctetString& 
             cascade.encryptXor(work.data(), work.data() + b, output.data() + b, segments - 1);
             std::memcpy(shift, work.data() + (segments - 1) * b, b);
         } else {
-            for (std::size_t i = 0; i < segments; ++i) {
-                cascade.encrypt(shift, stream, 1);
-                const std::uint8_t* x = work.data() + i * u;
-                std::uint8_t* y = output.data() + i * u;
-                for (std::size_t j = 0; j < u; ++j) y[j] = static_cast<std::uint8_t>(x[j] ^ stream[j]);
-                std::memmove(shift, shift + u, b - u);
-                std::memcpy(shift + b - u, encrypt ? y : x, u);
+            // Segments of u < b octets: register i is the b octets from octet i u of the IV
+            // followed by the ciphertext. Encryption makes each segment before the next
+            // register; decryption has every register at hand and encrypts them in batches.
+            const std::size_t length = segments * u;
+            NOctetString chain(b + length);
+            std::memcpy(chain.data(), shift, b);
+            std::uint8_t* cipherText = chain.data() + b;
+            if (encrypt) {
+                for (std::size_t i = 0; i < segments; ++i) {
+                    cascade.encrypt(chain.data() + i * u, stream, 1);
+                    const std::uint8_t* x = work.data() + i * u;
+                    std::uint8_t* y = cipherText + i * u;
+                    for (std::size_t j = 0; j < u; ++j) y[j] = static_cast<std::uint8_t>(x[j] ^ stream[j]);
+                }
+                std::memcpy(output.data(), cipherText, length);
+            } else {
+                std::memcpy(cipherText, work.data(), length);
+                constexpr std::size_t batch = 64;
+                std::uint8_t registers[batch * maxBlockOctets];
+                for (std::size_t first = 0; first < segments; first += batch) {
+                    const std::size_t k = std::min(batch, segments - first);
+                    for (std::size_t t = 0; t < k; ++t) std::memcpy(registers + t * b, chain.data() + (first + t) * u, b);
+                    cascade.encrypt(registers, registers, k);
+                    for (std::size_t t = 0; t < k; ++t) {
+                        const std::size_t at = (first + t) * u;
+                        for (std::size_t j = 0; j < u; ++j) {
+                            output[at + j] = static_cast<std::uint8_t>(work[at + j] ^ registers[t * b + j]);
+                        }
+                    }
+                }
             }
+            std::memcpy(shift, chain.data() + length, b);
         }
     }
     setIv(NOctetString(shift, shift + b));
