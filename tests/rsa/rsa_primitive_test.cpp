@@ -116,22 +116,25 @@ TEST(RsaPrimitive, CrtOverSevenPrimesEqualsOpensslExponentiation) {
     BN_CTX_free(ctx);
 }
 
+// A random odd number of exactly `bits` bits.
+Number randomOddNumber(std::mt19937_64& rng, std::uint32_t bits) {
+    NOctetString octets((bits + 7) / 8);
+    for (std::uint8_t& octet : octets) octet = static_cast<std::uint8_t>(rng());
+    octets[0] |= 0x80;
+    Number x = unsignedNumber(octets);
+    x >>= static_cast<std::int32_t>(octets.size() * 8 - bits);
+    x |= Number(1);
+    return x;
+}
+
 // Garner's recombination for coefficients in every form a key may hold, against OpenSSL's
 // BIGNUM: m = x^dQ mod q, h = (x^dP mod p - m) qInv mod p (least non-negative, qInv as held,
 // reduced or not, negative or zero), m + q h. The moduli need not be prime for the formula,
-// nor the exponents long; the last shape has p just above 2^16384, where h's product before its reduction no longer
-// fits the numbers, and q small enough that the recombination still does.
+// nor the exponents long. The last shape has p just above 2^16384, where h's product before
+// its reduction no longer fits the numbers, and q small enough that the recombination does.
 TEST(RsaPrimitive, GarnerCoefficientInEveryFormEqualsOpenssl) {
     std::mt19937_64 rng(17);
-    auto randomOdd = [&rng](std::uint32_t bits) {
-        NOctetString octets((bits + 7) / 8);
-        for (std::uint8_t& octet : octets) octet = static_cast<std::uint8_t>(rng());
-        octets[0] |= 0x80;
-        Number x = unsignedNumber(octets);
-        x >>= static_cast<std::int32_t>(octets.size() * 8 - bits);
-        x |= Number(1);
-        return x;
-    };
+    auto randomOdd = [&rng](std::uint32_t bits) { return randomOddNumber(rng, bits); };
     BN_CTX* ctx = BN_CTX_new();
     struct Shape {
         std::uint32_t qBits;
@@ -250,13 +253,7 @@ TEST_F(RsaPrimitiveEdges, RefusalsLeaveTheOutputAlone) {
 // no longer fits the numbers: the primitives refuse instead of answering a cut result.
 TEST(RsaPrimitive, KeysTooLongForTheNumbersRefuseInexactResults) {
     std::mt19937_64 rng(20000);
-    auto randomOdd = [&rng](std::uint32_t bits) {
-        NOctetString octets((bits + 7) / 8);
-        for (std::uint8_t& octet : octets) octet = static_cast<std::uint8_t>(rng());
-        octets[0] |= 0x80;
-        octets.back() |= 1;
-        return unsignedNumber(octets);
-    };
+    auto randomOdd = [&rng](std::uint32_t bits) { return randomOddNumber(rng, bits); };
     const Number n = randomOdd(20000);
     const Number x = randomBelow(rng, n);
     PublicKey pub;
