@@ -9,6 +9,8 @@
 // allowFeatures (tests run both ways with it). The block ciphers and digests check usesFeature
 // at every operation, so a change takes effect at the next one.
 
+#include <atomic>
+
 namespace quorvel::processor {
 
 enum Feature : unsigned {
@@ -25,8 +27,18 @@ enum Feature : unsigned {
 // The features this processor (and its operating system) supports, none under QUORVEL_PORTABLE.
 unsigned detectedFeatures() noexcept;
 
-// The features in use now.
-unsigned allowedFeatures() noexcept;
+namespace detail {
+// The features in use, or `unread` until the first question reads the processor.
+inline constexpr unsigned unread = 1u << 31;
+inline constinit std::atomic<unsigned> allowed{unread};
+unsigned readAllowed() noexcept;
+}  // namespace detail
+
+// The features in use now: one load, as the block functions ask at every call.
+inline unsigned allowedFeatures() noexcept {
+    const unsigned features = detail::allowed.load(std::memory_order_relaxed);
+    return (features & detail::unread) == 0 ? features : detail::readAllowed();
+}
 
 // Uses only features within mask that the processor has; returns the set now in use.
 unsigned allowFeatures(unsigned mask) noexcept;
