@@ -1,28 +1,27 @@
-// One-block encryption of DES, AES-128 and AES-256 beside OpenSSL's ECB, and AES-128 over
-// 1 MiB in CBC, CTR and CMAC beside OpenSSL, with OpenSSL's AES instructions turned off and on.
+// One-block encryption of DES, AES-128 and AES-256 beside OpenSSL's ECB, and AES-128 and
+// AES-256 over 1 MiB in ECB, CBC, CFB-128, OFB, CTR and CMAC (AES-128 in CFB-8 too) beside
+// OpenSSL, with the AES instructions turned off and on in both libraries.
 //
-// OpenSSL reads OPENSSL_ia32cap once, when libcrypto is loaded. So unless the variable is set
-// already, this program first runs itself again with the AES and carry-less multiply
-// instructions masked out, then runs with them as the processor has them; each run prints its
-// own ratios. Set the variable to choose a single run.
+// The one-block runs call encryptBlock through the algorithm interface once per block, while
+// OpenSSL's ECB gets the whole batch in one call and keeps eight blocks in flight. Two more
+// pairs compare like with like: our ECB mode over the same batch in one call
+// (".../ECB-batch/..."), and OpenSSL called once per block (".../per-call/...").
+// Both libraries run first without the AES instructions, then with them (instruction_runs.h).
 
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/provider.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bigint/processor.h"
+#include "instruction_runs.h"
 #include "cipher/block_ciphers.h"
 #include "cipher/des_alg.h"
 #include "cipher/rijndael_alg.h"
@@ -33,40 +32,11 @@ using quorvel::NBlockCipherAlg;
 using quorvel::NBlockCipherDef;
 using quorvel::NOctetString;
 
-constexpr const char* capabilityVariable = "OPENSSL_ia32cap";
-constexpr const char* withoutAesInstructions = "~0x200000200000000";
 constexpr int batch = 1024;  // blocks per timed iteration
 
-void runWithoutAesInstructionsFirst() {
-    if (std::getenv(capabilityVariable) != nullptr) return;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = all.find('\0', at);
-        args.push_back(all.substr(at, end - at));
-        at = end == std::string::npos ? all.size() : end + 1;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv(capabilityVariable, withoutAesInstructions, 1);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        std::_Exit(127);
-    }
-    if (child > 0) waitpid(child, nullptr, 0);
-}
-
-const bool labelled = [] {
-    runWithoutAesInstructionsFirst();
-    const char* mask = std::getenv(capabilityVariable);
-    benchmark::AddCustomContext("OpenSSL AES instructions",
-                                mask == nullptr ? "as the processor has them" : std::string("masked: ") + mask);
-    return true;
-}();
+// Without OpenSSL's AES and carry-less multiply instructions first.
+const bool labelled = vantaro::bench::runWithoutInstructionsFirst("~0x200000200000000", "AES instructions",
+                                                                   quorvel::processor::featureAes);
 
 std::vector<NOctetString> randomBlocks(std::size_t octets) {
     std::mt19937_64 rng(0xC1F4);
@@ -105,22 +75,73 @@ bool opensslProviders() {
     return loaded;
 }
 
-// The same blocks through EVP in ECB without padding, one update for the whole batch.
-void encryptOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets,
-                    std::size_t octets) {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+// An EVP context for ECB encryption without padding under the bench key; null, the run
+// skipped, when OpenSSL refuses.
+CipherContext ecbContext(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets) {
+    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     const NOctetString key(keyOctets, 0x2B);
     if (!opensslProviders() || EVP_EncryptInit_ex(ctx.get(), cipher(), nullptr, key.data(), nullptr) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
         state.SkipWithError("OpenSSL refused the cipher");
-        return;
+        ctx.reset();
     }
+    return ctx;
+}
+
+// The same blocks through EVP in ECB without padding, one update for the whole batch.
+void encryptOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets,
+                    std::size_t octets) {
+    const CipherContext ctx = ecbContext(state, cipher, keyOctets);
+    if (!ctx) return;
     NOctetString in;
     for (const NOctetString& block : randomBlocks(octets)) in.insert(in.end(), block.begin(), block.end());
     NOctetString out(in.size());
     for (auto _ : state) {
         int n = 0;
         EVP_EncryptUpdate(ctx.get(), out.data(), &n, in.data(), static_cast<int>(in.size()));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
+}
+
+// OpenSSL's ECB called once per block, as the one-block runs call us.
+void encryptOpensslPerCall(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets) {
+    const CipherContext ctx = ecbContext(state, cipher, keyOctets);
+    if (!ctx) return;
+    const std::vector<NOctetString> blocks = randomBlocks(16);
+    NOctetString out(16);
+    for (auto _ : state) {
+        for (const NOctetString& block : blocks) {
+            int n = 0;
+            EVP_EncryptUpdate(ctx.get(), out.data(), &n, block.data(), 16);
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * batch * 16);
+}
+
+// The batch of the one-block runs through our ECB mode: a begin and one one-shot call.
+template <class Cipher>
+void ecbBatchQuorvel(benchmark::State& state) {
+    Cipher aes;
+    NOctetString in;
+    for (const NOctetString& block : randomBlocks(16)) in.insert(in.end(), block.begin(), block.end());
+    const NBlockCipherDef::block_cipher_mode_type mode{NBlockCipherDef::cascadeSingle, NBlockCipherDef::chainingEcb};
+    if (aes.setKeyBytes(NOctetString(aes.keyBitsFor(1) / 8, 0x2B)) != quorvel::NCipherDef::statusOk) {
+        state.SkipWithError("key refused");
+        return;
+    }
+    NOctetString out;
+    for (auto _ : state) {
+        if (aes.beginEncrypt(mode, 0, 0, {}) != quorvel::NCipherDef::statusOk ||
+            aes.encrypt(in, out) != quorvel::NCipherDef::statusOk) {
+            state.SkipWithError("refused");
+            return;
+        }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -149,13 +170,15 @@ NOctetString counterBlocks(std::size_t n) {
     return blocks;
 }
 
-// 1 MiB through an AES-128 block cipher: a begin and one one-shot call per iteration, as the
-// desktop program runs them. CTR takes every counter block from the IV.
-void modeQuorvel(benchmark::State& state, std::int32_t chaining) {
-    quorvel::NAes128 aes;
+// 1 MiB through an AES block cipher: a begin and one one-shot call per iteration, as the
+// desktop program runs them. CTR takes every counter block from the IV; CFB runs segments of
+// the given width.
+template <class Cipher>
+void modeQuorvel(benchmark::State& state, std::int32_t chaining, std::uint32_t width) {
+    Cipher aes;
     const NOctetString data = randomMebibyte();
     const NOctetString iv = chaining == NBlockCipherDef::chainingCtr ? counterBlocks(mebibyte / 16) : NOctetString(16, 0x0F);
-    if (aes.setKeyBytes(NOctetString(16, 0x2B)) != quorvel::NCipherDef::statusOk) {
+    if (aes.setKeyBytes(NOctetString(aes.keyBitsFor(1) / 8, 0x2B)) != quorvel::NCipherDef::statusOk) {
         state.SkipWithError("key refused");
         return;
     }
@@ -164,7 +187,7 @@ void modeQuorvel(benchmark::State& state, std::int32_t chaining) {
     for (auto _ : state) {
         const bool done = chaining == NBlockCipherDef::chainingCmac
                               ? aes.beginSign(mode, 0, 128, {}) == 0 && aes.sign(data, out) == 0
-                              : aes.beginEncrypt(mode, 0, 0, iv) == 0 && aes.encrypt(data, out) == 0;
+                              : aes.beginEncrypt(mode, 0, width, iv) == 0 && aes.encrypt(data, out) == 0;
         if (!done) {
             state.SkipWithError("refused");
             return;
@@ -176,9 +199,9 @@ void modeQuorvel(benchmark::State& state, std::int32_t chaining) {
 }
 
 // The same through EVP without padding, initialised with key and IV each iteration.
-void modeOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)()) {
+void modeOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)(), std::size_t keyOctets) {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    const NOctetString key(16, 0x2B);
+    const NOctetString key(keyOctets, 0x2B);
     const NOctetString iv(16, 0x0F);
     const NOctetString data = randomMebibyte();
     NOctetString out(data.size() + 16);
@@ -198,14 +221,14 @@ void modeOpenssl(benchmark::State& state, const EVP_CIPHER* (*cipher)()) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mebibyte));
 }
 
-void cmacOpenssl(benchmark::State& state) {
+void cmacOpenssl(benchmark::State& state, const char* cbcCipher, std::size_t keyOctets) {
     std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> mac(EVP_MAC_fetch(nullptr, "CMAC", nullptr), EVP_MAC_free);
     std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx(mac ? EVP_MAC_CTX_new(mac.get()) : nullptr,
                                                                   EVP_MAC_CTX_free);
-    char cipherName[] = "AES-128-CBC";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, cipherName, 0),
+    std::string cipherName = cbcCipher;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, cipherName.data(), 0),
                                  OSSL_PARAM_construct_end()};
-    const NOctetString key(16, 0x2B);
+    const NOctetString key(keyOctets, 0x2B);
     const NOctetString data = randomMebibyte();
     NOctetString tag(16);
     for (auto _ : state) {
@@ -233,11 +256,47 @@ BENCHMARK_CAPTURE(encryptOpenssl, aes128, EVP_aes_128_ecb, 16, 16)->Name("AES128
 BENCHMARK(encryptQuorvel<Aes256>)->Name("AES256/quorvel/1024");
 BENCHMARK_CAPTURE(encryptOpenssl, aes256, EVP_aes_256_ecb, 32, 16)->Name("AES256/openssl/1024");
 
-BENCHMARK_CAPTURE(modeQuorvel, cbc, NBlockCipherDef::chainingCbc)->Name("AES128-CBC/quorvel/1048576");
-BENCHMARK_CAPTURE(modeOpenssl, cbc, EVP_aes_128_cbc)->Name("AES128-CBC/openssl/1048576");
-BENCHMARK_CAPTURE(modeQuorvel, ctr, NBlockCipherDef::chainingCtr)->Name("AES128-CTR/quorvel/1048576");
-BENCHMARK_CAPTURE(modeOpenssl, ctr, EVP_aes_128_ctr)->Name("AES128-CTR/openssl/1048576");
-BENCHMARK_CAPTURE(modeQuorvel, cmac, NBlockCipherDef::chainingCmac)->Name("AES128-CMAC/quorvel/1048576");
-BENCHMARK(cmacOpenssl)->Name("AES128-CMAC/openssl/1048576");
+BENCHMARK(encryptQuorvel<Aes128>)->Name("AES128-per-call/quorvel/1024");
+BENCHMARK_CAPTURE(encryptOpensslPerCall, aes128, EVP_aes_128_ecb, 16)->Name("AES128-per-call/openssl/1024");
+BENCHMARK(ecbBatchQuorvel<quorvel::NAes128>)->Name("AES128-ECB-batch/quorvel/1024");
+BENCHMARK_CAPTURE(encryptOpenssl, aes128batch, EVP_aes_128_ecb, 16, 16)->Name("AES128-ECB-batch/openssl/1024");
+
+void modeAes128(benchmark::State& state, std::int32_t chaining, std::uint32_t width = 0) {
+    modeQuorvel<quorvel::NAes128>(state, chaining, width);
+}
+void modeAes256(benchmark::State& state, std::int32_t chaining, std::uint32_t width = 0) {
+    modeQuorvel<quorvel::NAes256>(state, chaining, width);
+}
+constexpr std::int32_t ecb = NBlockCipherDef::chainingEcb, cbc = NBlockCipherDef::chainingCbc,
+                       cfb = NBlockCipherDef::chainingCfb, ofb = NBlockCipherDef::chainingOfb,
+                       ctr = NBlockCipherDef::chainingCtr, cmac = NBlockCipherDef::chainingCmac;
+
+BENCHMARK_CAPTURE(modeAes128, ecb, ecb)->Name("AES128-ECB/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ecb, EVP_aes_128_ecb, 16)->Name("AES128-ECB/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, cbc, cbc)->Name("AES128-CBC/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, cbc, EVP_aes_128_cbc, 16)->Name("AES128-CBC/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, cfb8, cfb, 8)->Name("AES128-CFB8/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, cfb8, EVP_aes_128_cfb8, 16)->Name("AES128-CFB8/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, cfb, cfb, 128)->Name("AES128-CFB128/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, cfb, EVP_aes_128_cfb128, 16)->Name("AES128-CFB128/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, ofb, ofb)->Name("AES128-OFB/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ofb, EVP_aes_128_ofb, 16)->Name("AES128-OFB/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, ctr, ctr)->Name("AES128-CTR/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ctr, EVP_aes_128_ctr, 16)->Name("AES128-CTR/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, cmac, cmac)->Name("AES128-CMAC/quorvel/1048576");
+BENCHMARK_CAPTURE(cmacOpenssl, aes128, "AES-128-CBC", 16)->Name("AES128-CMAC/openssl/1048576");
+
+BENCHMARK_CAPTURE(modeAes256, ecb, ecb)->Name("AES256-ECB/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ecb, EVP_aes_256_ecb, 32)->Name("AES256-ECB/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes256, cbc, cbc)->Name("AES256-CBC/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, cbc, EVP_aes_256_cbc, 32)->Name("AES256-CBC/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes256, cfb, cfb, 128)->Name("AES256-CFB128/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, cfb, EVP_aes_256_cfb128, 32)->Name("AES256-CFB128/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes256, ofb, ofb)->Name("AES256-OFB/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ofb, EVP_aes_256_ofb, 32)->Name("AES256-OFB/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes256, ctr, ctr)->Name("AES256-CTR/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ctr, EVP_aes_256_ctr, 32)->Name("AES256-CTR/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes256, cmac, cmac)->Name("AES256-CMAC/quorvel/1048576");
+BENCHMARK_CAPTURE(cmacOpenssl, aes256, "AES-256-CBC", 32)->Name("AES256-CMAC/openssl/1048576");
 
 }  // namespace

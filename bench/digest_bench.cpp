@@ -1,6 +1,6 @@
-// The digests beside OpenSSL's EVP digests over 16 KiB and 1 MiB messages. For SHA-1 and
-// SHA-256 run it also with OPENSSL_ia32cap=":~0x20000000", which turns off OpenSSL's use of
-// the SHA instructions.
+// The digests beside OpenSSL's EVP digests over 16 KiB and 1 MiB messages, with the SHA
+// instructions of the processor turned off on both sides and as the processor has them
+// (instruction_runs.h).
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -10,12 +10,19 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bigint/processor.h"
+#include "instruction_runs.h"
 #include "digest/digest.h"
 
 namespace {
 
 using quorvel::NOctetString;
+
+// The SHA extensions are bit 29 of OpenSSL's second capability word (CPUID leaf 7, EBX).
+const bool labelled = vantaro::bench::runWithoutInstructionsFirst(":~0x20000000", "SHA instructions",
+                                                                   quorvel::processor::featureSha);
 
 struct algorithm_type {
     const char* name;

@@ -58,11 +58,14 @@ NLongInt<bits>::NLongInt(const NOctetString& octets, bool bigEndian) {
     const bool negative = (octet(n - 1) & 0x80) != 0;
 
     // The magnitude's octets, least significant first; for a negative input the two's
-    // complement, whose carry runs up through the zero octets at the bottom.
+    // complement, whose carry runs up through the zero octets at the bottom. They gather in
+    // a bit buffer that hands out one digit per W bits; bits beyond the cells are dropped.
     cell_type* d = digits.get();
-    const std::uint64_t capacityBitsInCells = std::uint64_t{capacity} * digitWidth;
     const std::uint64_t topCellStart = std::uint64_t{capacity - 1} * digitWidth;
-    bool reachesTopCell = false;
+    std::uint64_t magnitudeBits = 0;  // up to the highest set bit seen
+    cell_type buffer = 0;
+    unsigned have = 0;
+    std::uint32_t cell = 0;
     unsigned carry = negative ? 1 : 0;
     for (std::size_t i = 0; i < n; ++i) {
         unsigned m = octet(i);
@@ -71,16 +74,22 @@ NLongInt<bits>::NLongInt(const NOctetString& octets, bool bigEndian) {
             carry = m >> 8;
             m &= 0xFFu;
         }
-        if (m == 0) continue;
-        const std::uint64_t position = std::uint64_t{i} * 8;
-        if (position + std::bit_width(m) > topCellStart) reachesTopCell = true;
-        if (position >= capacityBitsInCells) continue;
-        const auto cell = static_cast<std::uint32_t>(position / digitWidth);
-        const auto offset = static_cast<unsigned>(position % digitWidth);
-        d[cell] |= (cell_type{m} << offset) & mask;
-        if (offset + 8 > digitWidth && cell + 1 < capacity) d[cell + 1] |= cell_type{m} >> (digitWidth - offset);
+        if (m != 0) magnitudeBits = std::uint64_t{i} * 8 + static_cast<unsigned>(std::bit_width(m));
+        if (cell == capacity) {
+            if (magnitudeBits > topCellStart) break;  // nothing further changes the result
+            continue;
+        }
+        buffer |= cell_type{m} << have;
+        have += 8;
+        if (have >= digitWidth) {
+            d[cell++] = buffer & mask;
+            buffer >>= digitWidth;
+            have -= digitWidth;
+        }
     }
-    used = cells::usedLength(d, capacity);
+    if (have != 0 && cell < capacity) d[cell++] = buffer;
+    const bool reachesTopCell = magnitudeBits > topCellStart;
+    used = cells::usedLength(d, cell);
     sign_ = negative ? signNegative : signPositive;
     if (reachesTopCell) {
         // The test is on cells, not bits: any magnitude that reaches the top cell reports.

@@ -1,6 +1,5 @@
 #include "bigint/processor.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +20,7 @@ unsigned readFeatures() noexcept {
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
         features |= featureAvx512Ifma;
     }
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes")) features |= featureVaes;
     if (__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx")) features |= featureMulx;
 #endif
     return features;
@@ -31,11 +31,6 @@ bool portableRequested() noexcept {
     return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
-std::atomic<unsigned>& allowed() noexcept {
-    static std::atomic<unsigned> features{detectedFeatures()};
-    return features;
-}
-
 }  // namespace
 
 unsigned detectedFeatures() noexcept {
@@ -43,11 +38,19 @@ unsigned detectedFeatures() noexcept {
     return features;
 }
 
-unsigned allowedFeatures() noexcept { return allowed().load(std::memory_order_relaxed); }
+namespace detail {
+unsigned readAllowed() noexcept {
+    unsigned expected = unread;
+    const unsigned features = detectedFeatures();
+    // Only the first question stores; a set allowed since then stays.
+    allowed.compare_exchange_strong(expected, features, std::memory_order_relaxed);
+    return allowed.load(std::memory_order_relaxed);
+}
+}  // namespace detail
 
 unsigned allowFeatures(unsigned mask) noexcept {
     const unsigned features = mask & detectedFeatures();
-    allowed().store(features, std::memory_order_relaxed);
+    detail::allowed.store(features, std::memory_order_relaxed);
     return features;
 }
 

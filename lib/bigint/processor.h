@@ -9,6 +9,8 @@
 // allowFeatures (tests run both ways with it). The block ciphers and digests check usesFeature
 // at every operation, so a change takes effect at the next one.
 
+#include <atomic>
+
 namespace quorvel::processor {
 
 enum Feature : unsigned {
@@ -18,14 +20,25 @@ enum Feature : unsigned {
     featureAvx512 = 1u << 3,     // AVX-512 F
     featureAvx512Ifma = 1u << 4, // AVX-512 IFMA52 with VL and BW
     featureMulx = 1u << 5,       // BMI2 and ADX
-    featureAll = (1u << 6) - 1,
+    featureVaes = 1u << 6,       // VAES on 512-bit registers, with AVX-512 F
+    featureAll = (1u << 7) - 1,
 };
 
 // The features this processor (and its operating system) supports, none under QUORVEL_PORTABLE.
 unsigned detectedFeatures() noexcept;
 
-// The features in use now.
-unsigned allowedFeatures() noexcept;
+namespace detail {
+// The features in use, or `unread` until the first question reads the processor.
+inline constexpr unsigned unread = 1u << 31;
+inline constinit std::atomic<unsigned> allowed{unread};
+unsigned readAllowed() noexcept;
+}  // namespace detail
+
+// The features in use now: one load, as the block functions ask at every call.
+inline unsigned allowedFeatures() noexcept {
+    const unsigned features = detail::allowed.load(std::memory_order_relaxed);
+    return (features & detail::unread) == 0 ? features : detail::readAllowed();
+}
 
 // Uses only features within mask that the processor has; returns the set now in use.
 unsigned allowFeatures(unsigned mask) noexcept;

@@ -132,6 +132,41 @@ private:
 
     status_type cascadeBlock(std::int32_t cascade, bool encrypt, const NOctetString& in, NOctetString& out);
 
+    // A cascade resolved once for all the blocks of a call: its steps in the order of
+    // encryption, each an algorithm in one direction, run over raw memory. The operations are
+    // those of NBlockCipherAlg, with the same rules on overlapping memory.
+    class Cascade {
+    public:
+        void encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
+        void decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
+        void encryptXor(const std::uint8_t* x, const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
+        void decryptXor(const std::uint8_t* in, const std::uint8_t* x, std::uint8_t* out, std::size_t n) const;
+        void feedback(NBlockCipherAlg::Feedback kind, std::uint8_t* reg, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t n) const;
+
+        struct Step {
+            const NBlockCipherAlg* alg;
+            bool encrypt;
+        };
+        Step steps[3] = {};
+        int count = 0;
+        std::size_t blockOctets = 0;
+
+    private:
+        // The steps over n blocks in place in out, the first from in.
+        void run(bool encrypt, const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
+        // run over n blocks of crypted a first-level-cache-sized chunk at a time, into out or,
+        // with a mask, XORed with the mask's blocks into out.
+        void inChunks(bool encrypt, const std::uint8_t* crypted, const std::uint8_t* mask, std::uint8_t* out,
+                      std::size_t n) const;
+    };
+    // The steps of the cascade; statusNotReady or statusBadMode, as cascadeBlock answers, when
+    // it cannot run. The algorithms' keys are not checked.
+    status_type cascadeSteps(std::int32_t cascade, Cascade& steps) const;
+    // The cascade of the stored mode, statusNotReady too when one of its algorithms has no key:
+    // the status each of its blocks would get from cascadeEncryptBlock or cascadeDecryptBlock.
+    status_type resolveCascade(Cascade& steps) const;
+
     // The begin checks shared by every family, then those of the encryption entries.
     status_type checkKeysFor(const block_cipher_mode_type& mode) const;
     status_type beginCipher(const block_cipher_mode_type& mode, std::uint32_t width, const NOctetString& iv,
@@ -160,16 +195,22 @@ private:
 
     // The pending octets followed by in, with room for one more unit of padding.
     NOctetString joinPending(const NOctetString& in, std::size_t unit) const;
-    // The block frame of ECB, CBC, OFB and CTR: step turns one block, in place, into its
-    // output block. Encryption pads at the final call (badFormat for an unknown format);
-    // decryption needs whole blocks at the final call (at every call with wholeBlocksAlways)
-    // and unpads the last block of the final call.
-    template <class Step>
+    // The octets of a call: in itself when nothing is pending and out is another string,
+    // otherwise joinPending's copy made in joined.
+    const NOctetString& callInput(const NOctetString& in, const NOctetString& out, NOctetString& joined,
+                                  std::size_t unit) const;
+    // The block frame of ECB, CBC, OFB and CTR: bulk(cascade, from, to, n) turns n whole
+    // blocks into as many output blocks (from and to never overlap) and returns how many it
+    // did; fewer than n (CTR out of counter blocks) ends the call with statusBadLength.
+    // Encryption pads at the final call (badFormat for an unknown format); decryption needs
+    // whole blocks at the final call (at every call with wholeBlocksAlways) and unpads the
+    // last block of the final call.
+    template <class Bulk>
     status_type encryptBlocks(const NOctetString& in, NOctetString& out, bool final, status_type badFormat,
-                              Step&& step);
-    template <class Step>
+                              Bulk&& bulk);
+    template <class Bulk>
     status_type decryptBlocks(const NOctetString& in, NOctetString& out, bool final, bool wholeBlocksAlways,
-                              Step&& step);
+                              Bulk&& bulk);
 
     bool prepareCmac(const block_cipher_mode_type& mode);
     status_type cmacProcess(const NOctetString& input, bool final);

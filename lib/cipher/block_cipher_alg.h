@@ -37,6 +37,30 @@ public:
     // and the key set before stays in force.
     virtual status_type setKey(const NOctetString& key) = 0;
 
+    // The operations of the chaining modes on raw memory, n whole blocks at a time, for the
+    // block cipher object, which has checked the key and the lengths: every one REQUIRES a key
+    // set. They return nothing because they cannot fail. The defaults run encryptBlock and
+    // decryptBlock block by block; an algorithm overrides them where it can do better.
+    //
+    // ECB: in and out may be the same memory.
+    virtual void encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
+    virtual void decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
+    // out_i = in_i ^ E(x_i) (CTR, and CFB decryption with whole-block segments), and
+    // out_i = D(in_i) ^ x_i (CBC decryption). out may be in; x overlaps neither.
+    virtual void encryptXor(const std::uint8_t* x, const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
+    virtual void decryptXor(const std::uint8_t* in, const std::uint8_t* x, std::uint8_t* out, std::size_t n) const;
+
+    // The serial modes, which must finish a block before they can start the next; reg is the
+    // one-block register, updated in place, and out may be in.
+    enum class Feedback : int {
+        cbc = 0,  // reg = E(reg ^ in_i), out_i = reg: CBC encryption
+        mac = 1,  // reg = E(reg ^ in_i), out unused (may be null): CMAC
+        cfb = 2,  // out_i = in_i ^ E(reg), reg = out_i: CFB encryption with whole-block segments
+        ofb = 3,  // reg = E(reg), out_i = in_i ^ reg: OFB
+    };
+    virtual void encryptFeedback(Feedback kind, std::uint8_t* reg, const std::uint8_t* in, std::uint8_t* out,
+                                 std::size_t n) const;
+
 protected:
     // The refusals of a block operation, in this order: statusNotReady without a key, then
     // statusBadLength for an input shorter than one block or an output not exactly one block.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cipher/block_cipher.h"
+#include "cipher/block_feedback.h"
 
 namespace quorvel {
 
@@ -68,31 +69,46 @@ NCipherDef::status_type NBlockCipher::beginMac(const block_cipher_mode_type& mod
 
 // The last block of the message, whole or partial, is always kept back in the pending octets:
 // only the final step knows which subkey it takes. A failure leaves the register and the
-// pending octets as they were before the call.
+// pending octets as they were before the call. The whole blocks run through the cascade's
+// feedback loop straight from the input, after the one block that pending octets begin.
 NCipherDef::status_type NBlockCipher::cmacProcess(const NOctetString& input, bool final) {
     if (!cmac_.isValid()) return statusNotReady;
     const std::size_t n = cmac_.chain().size();
-    const NOctetString work = joinPending(input, 0);
-    std::size_t kept = work.size() % n;
-    if (kept == 0 && !work.empty()) kept = n;
-    const std::size_t whole = work.size() - kept;
+    const std::size_t p = pending_.size();  // at most one block: what an earlier call kept
+    const std::size_t total = p + input.size();
+    std::size_t kept = total % n;
+    if (kept == 0 && total != 0) kept = n;
+    const std::size_t whole = total - kept;
 
     NOctetString c = cmac_.chain();
-    for (std::size_t at = 0; at < whole; at += n) {
-        xorOctets(c.data(), work.data() + at, n);
-        if (const status_type status = cascadeEncryptBlock(c, c); status != statusOk) return status;
-    }
-    NOctetString last(work.end() - static_cast<std::ptrdiff_t>(kept), work.end());
-    if (final) {
-        NOctetString m = last;
-        const bool complete = m.size() == n;
-        if (!complete) {
-            m.push_back(0x80);
-            m.resize(n, 0);
+    NOctetString last = whole == 0 ? joinPending(input, 0)
+                                   : NOctetString(input.end() - static_cast<std::ptrdiff_t>(kept), input.end());
+    if (whole != 0 || final) {
+        Cascade cascade;
+        if (const status_type status = resolveCascade(cascade); status != statusOk) return status;
+        if (whole != 0) {
+            std::size_t from = 0;
+            if (p != 0) {
+                std::uint8_t first[maxBlockOctets];
+                std::copy(pending_.begin(), pending_.end(), first);
+                std::copy_n(input.begin(), n - p, first + p);
+                cascade.feedback(NBlockCipherAlg::Feedback::mac, c.data(), first, nullptr, 1);
+                from = n - p;
+            }
+            const std::size_t rest = p != 0 ? whole - n : whole;  // octets of whole blocks left in input
+            cascade.feedback(NBlockCipherAlg::Feedback::mac, c.data(), input.data() + from, nullptr, rest / n);
         }
-        xorOctets(c.data(), m.data(), n);
-        xorOctets(c.data(), complete ? cmac_.k1().data() : cmac_.k2().data(), n);
-        if (const status_type status = cascadeEncryptBlock(c, c); status != statusOk) return status;
+        if (final) {
+            NOctetString m = last;
+            const bool complete = m.size() == n;
+            if (!complete) {
+                m.push_back(0x80);
+                m.resize(n, 0);
+            }
+            xorOctets(c.data(), m.data(), n);
+            xorOctets(c.data(), complete ? cmac_.k1().data() : cmac_.k2().data(), n);
+            cascade.encrypt(c.data(), c.data(), 1);
+        }
     }
     if (!cmac_.setChain(c)) return statusNotReady;
     pending_ = std::move(last);

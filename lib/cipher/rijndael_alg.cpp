@@ -6,7 +6,10 @@
 #include <bit>
 
 #include "bigint/byte_order.h"
+#include "bigint/processor.h"
+#include "cipher/block_feedback.h"
 #include "cipher/finite_field.h"
+#include "cipher/rijndael_aesni.h"
 
 namespace quorvel {
 namespace {
@@ -141,14 +144,51 @@ void rounds(std::uint32_t s[4], const std::uint32_t* roundKey, const std::uint32
     for (int c = 0; c < 4; ++c) s[c] = n[c];
 }
 
-// The input is read whole before the output is written, so in and out may be one string.
+// The input is read whole before the output is written, so in and out may be the same memory.
 template <unsigned Nr, int step>
-void transform(const NOctetString& in, NOctetString& out, const std::uint32_t* roundKeys,
+void transform(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* roundKeys,
                const std::uint32_t (&t)[4][256], const std::uint8_t* box) {
     std::uint32_t s[4];
-    for (int c = 0; c < 4; ++c) s[c] = byte_order::loadWord<std::uint32_t, true>(in.data() + 4 * c);
+    for (int c = 0; c < 4; ++c) s[c] = byte_order::loadWord<std::uint32_t, true>(in + 4 * c);
     rounds<Nr, step>(s, roundKeys, t, box);
-    for (int c = 0; c < 4; ++c) byte_order::storeWord<std::uint32_t, true>(out.data() + 4 * c, s[c]);
+    for (int c = 0; c < 4; ++c) byte_order::storeWord<std::uint32_t, true>(out + 4 * c, s[c]);
+}
+
+template <unsigned Nr>
+void encryptPortable(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* roundKeys) {
+    transform<Nr, 1>(in, out, roundKeys, tables.enc, sbox);
+}
+
+template <unsigned Nr>
+void decryptPortable(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* roundKeys) {
+    transform<Nr, 3>(in, out, roundKeys, tables.dec, inverseSbox);
+}
+
+// out_i = crypt(crypted_i) ^ mask_i with the portable code; out may be mask.
+template <unsigned Nr, bool decrypt>
+void xorPortable(const std::uint32_t* roundKeys, const std::uint8_t* crypted, const std::uint8_t* mask,
+                 std::uint8_t* out, std::size_t n) {
+    std::uint8_t block[16];
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (decrypt) {
+            decryptPortable<Nr>(crypted + 16 * i, block, roundKeys);
+        } else {
+            encryptPortable<Nr>(crypted + 16 * i, block, roundKeys);
+        }
+        for (int j = 0; j < 16; ++j) out[16 * i + j] = static_cast<std::uint8_t>(block[j] ^ mask[16 * i + j]);
+    }
+}
+
+using Feedback = NBlockCipherAlg::Feedback;
+static_assert(static_cast<int>(Feedback::cbc) == aesni::feedbackCbc && static_cast<int>(Feedback::mac) == aesni::feedbackMac &&
+              static_cast<int>(Feedback::cfb) == aesni::feedbackCfb && static_cast<int>(Feedback::ofb) == aesni::feedbackOfb);
+
+bool hardware() noexcept { return processor::usesFeature(processor::featureAes); }
+
+// The schedule as the AES instructions take it: each word's first octet first.
+template <std::size_t N>
+void storeOctets(const std::array<std::uint32_t, N>& words, std::array<std::uint8_t, 4 * N>& octets) {
+    for (std::size_t i = 0; i < N; ++i) byte_order::storeWord<std::uint32_t, true>(octets.data() + 4 * i, words[i]);
 }
 
 }  // namespace
@@ -162,7 +202,12 @@ template <unsigned Nk, unsigned Nb, unsigned Nr>
 NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptBlock(const NOctetString& in,
                                                                           NOctetString& out) const {
     const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
-    if (status == NCipherDef::statusOk) transform<Nr, 1>(in, out, encryptKeys_.data(), tables.enc, sbox);
+    if (status != NCipherDef::statusOk) return status;
+    if (hardware()) {
+        aesni::encryptBlock(Nr, encryptOctets_.data(), in.data(), out.data());
+    } else {
+        encryptPortable<Nr>(in.data(), out.data(), encryptKeys_.data());
+    }
     return status;
 }
 
@@ -170,8 +215,52 @@ template <unsigned Nk, unsigned Nb, unsigned Nr>
 NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptBlock(const NOctetString& in,
                                                                           NOctetString& out) const {
     const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
-    if (status == NCipherDef::statusOk) transform<Nr, 3>(in, out, decryptKeys_.data(), tables.dec, inverseSbox);
+    if (status != NCipherDef::statusOk) return status;
+    if (hardware()) {
+        aesni::decryptBlock(Nr, decryptOctets_.data(), in.data(), out.data());
+    } else {
+        decryptPortable<Nr>(in.data(), out.data(), decryptKeys_.data());
+    }
     return status;
+}
+
+template <unsigned Nk, unsigned Nb, unsigned Nr>
+void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptBlocks(const std::uint8_t* in, std::uint8_t* out,
+                                                         std::size_t n) const {
+    if (hardware()) return aesni::encryptBlocks(Nr, encryptOctets_.data(), in, out, n);
+    for (std::size_t i = 0; i < n; ++i) encryptPortable<Nr>(in + 16 * i, out + 16 * i, encryptKeys_.data());
+}
+
+template <unsigned Nk, unsigned Nb, unsigned Nr>
+void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptBlocks(const std::uint8_t* in, std::uint8_t* out,
+                                                         std::size_t n) const {
+    if (hardware()) return aesni::decryptBlocks(Nr, decryptOctets_.data(), in, out, n);
+    for (std::size_t i = 0; i < n; ++i) decryptPortable<Nr>(in + 16 * i, out + 16 * i, decryptKeys_.data());
+}
+
+template <unsigned Nk, unsigned Nb, unsigned Nr>
+void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptXor(const std::uint8_t* x, const std::uint8_t* in,
+                                                      std::uint8_t* out, std::size_t n) const {
+    if (hardware()) return aesni::encryptXor(Nr, encryptOctets_.data(), x, in, out, n);
+    xorPortable<Nr, false>(encryptKeys_.data(), x, in, out, n);
+}
+
+template <unsigned Nk, unsigned Nb, unsigned Nr>
+void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptXor(const std::uint8_t* in, const std::uint8_t* x,
+                                                      std::uint8_t* out, std::size_t n) const {
+    if (hardware()) return aesni::decryptXor(Nr, decryptOctets_.data(), in, x, out, n);
+    xorPortable<Nr, true>(decryptKeys_.data(), in, x, out, n);
+}
+
+template <unsigned Nk, unsigned Nb, unsigned Nr>
+void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptFeedback(Feedback kind, std::uint8_t* reg, const std::uint8_t* in,
+                                                           std::uint8_t* out, std::size_t n) const {
+    if (hardware()) {
+        return aesni::encryptFeedback(Nr, encryptOctets_.data(), static_cast<int>(kind), reg, in, out, n);
+    }
+    feedbackBlocks(kind, 16, reg, in, out, n, [this](const std::uint8_t* from, std::uint8_t* to) {
+        encryptPortable<Nr>(from, to, encryptKeys_.data());
+    });
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
@@ -179,30 +268,41 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::setKey(const NOcte
     constexpr unsigned keyOctets = 4 * Nk;
     if (key.size() < keyOctets) return NCipherDef::statusBadLength;
 
-    // KeyExpansion of FIPS 197, section 5.2.
+    // KeyExpansion of FIPS 197, section 5.2. With the AES instructions at hand, SubWord and
+    // InvMixColumns use them, so that no table lookup depends on the key.
+    const bool constantTime = hardware();
+    const auto substitute = [constantTime](std::uint32_t word) {
+        return constantTime ? aesni::subWord(word) : subWord(word);
+    };
     round_key_type w{};
     for (unsigned i = 0; i < Nk; ++i) w[i] = byte_order::loadWord<std::uint32_t, true>(key.data() + 4 * i);
     for (unsigned i = Nk; i < w.size(); ++i) {
         std::uint32_t temp = w[i - 1];
         if (i % Nk == 0) {
-            temp = subWord(std::rotl(temp, 8)) ^ roundConstants.word[i / Nk];
+            temp = substitute(std::rotl(temp, 8)) ^ roundConstants.word[i / Nk];
         } else if (Nk > 6 && i % Nk == 4) {
-            temp = subWord(temp);
+            temp = substitute(temp);
         }
         w[i] = w[i - Nk] ^ temp;
     }
 
     round_key_type d{};
     for (unsigned round = 0; round <= Nr; ++round) {
-        for (unsigned c = 0; c < 4; ++c) {
-            const std::uint32_t word = w[4 * (Nr - round) + c];
-            d[4 * round + c] = (round == 0 || round == Nr) ? word : invMixColumn(word);
+        std::uint32_t* words = d.data() + 4 * round;
+        for (unsigned c = 0; c < 4; ++c) words[c] = w[4 * (Nr - round) + c];
+        if (round == 0 || round == Nr) continue;
+        if (constantTime) {
+            aesni::invMixColumns(words);
+        } else {
+            for (unsigned c = 0; c < 4; ++c) words[c] = invMixColumn(words[c]);
         }
     }
 
     key_.assign(key.begin(), key.begin() + keyOctets);
     encryptKeys_ = w;
     decryptKeys_ = d;
+    storeOctets(w, encryptOctets_);
+    storeOctets(d, decryptOctets_);
     keySet_ = true;
     return NCipherDef::statusOk;
 }

@@ -1,6 +1,11 @@
 #pragma once
 // NBlockCipherAlg_Rijndael<Nk,Nb,Nr>: AES (FIPS 197) as a block algorithm; <4,4,10> is AES-128,
 // <6,4,12> AES-192 and <8,4,14> AES-256.
+//
+// Each operation checks processor::usesFeature(featureAes) when it runs: with the processor's
+// AES instructions it takes the same time whatever the key and data; the portable code looks
+// up tables at addresses that depend on them, so its timing can reveal the key to a program
+// sharing the processor's caches.
 
 #include <array>
 #include <cstdint>
@@ -40,6 +45,13 @@ public:
     bool isKeySet() const override { return keySet_; }
     status_type setKey(const NOctetString& key) override;
 
+    void encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const override;
+    void decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t n) const override;
+    void encryptXor(const std::uint8_t* x, const std::uint8_t* in, std::uint8_t* out, std::size_t n) const override;
+    void decryptXor(const std::uint8_t* in, const std::uint8_t* x, std::uint8_t* out, std::size_t n) const override;
+    void encryptFeedback(Feedback kind, std::uint8_t* reg, const std::uint8_t* in, std::uint8_t* out,
+                         std::size_t n) const override;
+
     // The expanded key (all zero before the first key).
     const round_key_type& roundKeyWords() const noexcept { return encryptKeys_; }
 
@@ -50,6 +62,11 @@ private:
     // inner rounds' words passed through InvMixColumns, so that decryption runs on the same
     // combined tables as encryption.
     round_key_type decryptKeys_{};
+    // The same two schedules with each word's first octet first, as the AES instructions take
+    // their round keys.
+    using round_key_octets = std::array<std::uint8_t, 4 * Nb * (Nr + 1)>;
+    alignas(16) round_key_octets encryptOctets_{};
+    alignas(16) round_key_octets decryptOctets_{};
     bool keySet_ = false;
 };
 

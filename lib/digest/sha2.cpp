@@ -1,9 +1,18 @@
 // SHA-2: the block functions of FIPS 180-4 sections 6.2.2 and 6.4.2 and the constants of
-// sections 4.2.2, 4.2.3 and 5.3.
+// sections 4.2.2, 4.2.3 and 5.3. The SHA-256 one (also SHA-224's) uses the processor's SHA
+// extensions where it has them.
 
 #include "digest/sha2.h"
 
+#include <array>
 #include <utility>
+
+#include "bigint/processor.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUORVEL_SHA256_NI 1
+#endif
 
 namespace quorvel {
 
@@ -110,11 +119,89 @@ inline void sha2Rounds(Word (&v)[8], Word (&w)[16], std::index_sequence<T...>) {
     (sha2Round<Word, T>(v, w), ...);
 }
 
+#ifdef QUORVEL_SHA256_NI
+
+// The SHA-256 round constants in the order the SHA extensions take them, four per group.
+alignas(16) constexpr auto sha256NiK = [] {
+    std::array<std::uint32_t, 64> k{};
+    for (std::size_t t = 0; t < 64; ++t) k[t] = sha2_shape_type<std::uint32_t>::k(t);
+    return k;
+}();
+
+// The block function with the SHA extensions. sha256rnds2 runs two rounds on the halves
+// ABEF and CDGH of the working variables (a and c in the top lanes), taking the two sums
+// K + W from the low half of its third operand; each group of four rounds calls it twice. The
+// message schedule is a window of four registers of four words, W[t] in the low lane:
+// sha256msg1 adds sigma0 of the following words, the words seven back are added, and
+// sha256msg2 adds sigma1 of the words two back, giving the words of group g + 4.
+struct sha256_ni_state_type {
+    __m128i abef;
+    __m128i cdgh;
+    __m128i w[4];
+};
+
+// Rounds 4G to 4G + 3 with the schedule work that they leave room for.
+template <std::size_t G>
+__attribute__((target("sha,sse4.1"), always_inline)) inline void sha256NiGroup(sha256_ni_state_type& s,
+                                                                                const std::uint8_t* block) {
+    constexpr std::size_t cur = G % 4, next = (G + 1) % 4, previous = (G + 3) % 4;
+    if constexpr (G < 4) {
+        const __m128i swapWords = _mm_set_epi64x(0x0c0d0e0f08090a0b, 0x0405060700010203);
+        s.w[cur] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * G)), swapWords);
+    }
+    __m128i kw = _mm_add_epi32(s.w[cur], _mm_load_si128(reinterpret_cast<const __m128i*>(sha256NiK.data() + 4 * G)));
+    s.cdgh = _mm_sha256rnds2_epu32(s.cdgh, s.abef, kw);
+    if constexpr (G >= 3 && G <= 14) {
+        s.w[next] = _mm_add_epi32(s.w[next], _mm_alignr_epi8(s.w[cur], s.w[previous], 4));
+        s.w[next] = _mm_sha256msg2_epu32(s.w[next], s.w[cur]);
+    }
+    kw = _mm_shuffle_epi32(kw, 0x0e);
+    s.abef = _mm_sha256rnds2_epu32(s.abef, s.cdgh, kw);
+    if constexpr (G >= 1 && G <= 12) s.w[previous] = _mm_sha256msg1_epu32(s.w[previous], s.w[cur]);
+}
+
+template <std::size_t... G>
+__attribute__((target("sha,sse4.1"), always_inline)) inline void sha256NiGroups(sha256_ni_state_type& s,
+                                                                                 const std::uint8_t* block,
+                                                                                 std::index_sequence<G...>) {
+    (sha256NiGroup<G>(s, block), ...);
+}
+
+__attribute__((target("sha,sse4.1"))) void sha256NiCompress(std::uint32_t* chain, const std::uint8_t* blocks,
+                                                            std::size_t count) {
+    sha256_ni_state_type s;
+    const __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chain)), 0xb1);
+    const __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chain + 4)), 0x1b);
+    s.abef = _mm_alignr_epi8(cdab, efgh, 8);
+    s.cdgh = _mm_blend_epi16(efgh, cdab, 0xf0);
+    for (; count != 0; --count, blocks += 64) {
+        const __m128i abefBefore = s.abef;
+        const __m128i cdghBefore = s.cdgh;
+        sha256NiGroups(s, blocks, std::make_index_sequence<16>());
+        s.abef = _mm_add_epi32(s.abef, abefBefore);
+        s.cdgh = _mm_add_epi32(s.cdgh, cdghBefore);
+    }
+    const __m128i feba = _mm_shuffle_epi32(s.abef, 0x1b);
+    const __m128i dchg = _mm_shuffle_epi32(s.cdgh, 0xb1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), _mm_blend_epi16(feba, dchg, 0xf0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+#endif
+
 }  // namespace
 
 template <class Word>
 void NSha2Base<Word>::compress(const std::uint8_t* blocks, std::size_t count) {
     auto& chain = this->chain_;
+#ifdef QUORVEL_SHA256_NI
+    if constexpr (sizeof(Word) == 4) {
+        if (processor::usesFeature(processor::featureSha)) {
+            sha256NiCompress(chain.data(), blocks, count);
+            return;
+        }
+    }
+#endif
     for (; count != 0; --count, blocks += 16 * sizeof(Word)) {
         Word w[16];
         byte_order::loadBlock<Word, true>(w, blocks);

@@ -179,9 +179,15 @@ bool octetsToNumber(const NOctetString& octets, Number& value) {
     while (first != octets.end() && *first == 0) ++first;
     const auto significant = static_cast<std::size_t>(octets.end() - first);
     if (significant > Number::capacityBits() / 8) return false;
-    NOctetString unsignedOctets(significant + 1, 0);  // a 00 in front keeps the value positive
-    std::copy(first, octets.end(), unsignedOctets.begin() + 1);
-    const Number read(unsignedOctets, true);
+    // Octets whose first bit is clear read as the same non-negative number as they are; any
+    // other string needs a 00 in front to keep the value positive.
+    const bool firstBitSet = !octets.empty() && (octets.front() & 0x80) != 0;
+    NOctetString unsignedOctets;
+    if (firstBitSet) {
+        unsignedOctets.assign(significant + 1, 0);
+        std::copy(first, octets.end(), unsignedOctets.begin() + 1);
+    }
+    const Number read(firstBitSet ? unsignedOctets : octets, true);
     if (read.status() != NLongNum::statusExact) return false;
     value = read;
     return true;

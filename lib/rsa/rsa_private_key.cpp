@@ -31,6 +31,28 @@ bool belowModulus(const Number& x, const Number& n, const std::vector<Triplet>& 
     return product.status() != NLongNum::statusExact || x < product;
 }
 
+// Garner's h = (residue - m) t mod r, least non-negative, for residue >= 0 and m >= 0 (t and r
+// of the triplet, r positive). Formed in Number itself when t is a residue of r, since the
+// difference, its remainder and the remainder of its product with t are then exact there;
+// otherwise, or when that product overflows (a prime beyond half of Number), in wider numbers.
+template <class Number, class Triplet>
+Number garnerCoefficient(const Number& residue, const Number& m, const Triplet& triplet) {
+    const Number& r = triplet.prime;
+    const Number& t = triplet.coefficient;
+    if (t.sign() != NLongNum::signNegative && t < r) {
+        Number h(residue);
+        h -= m;
+        h %= r;
+        if (h.sign() == NLongNum::signNegative) h += r;
+        h *= t;
+        if (h.status() == NLongNum::statusExact) {
+            h %= r;
+            return h;
+        }
+    }
+    return Number(mod((residue - m) * t, r));
+}
+
 }  // namespace
 
 template <std::uint32_t bits>
@@ -99,24 +121,29 @@ bool NRsaPrivateKey<bits>::privateOperation(const number_type& input, number_typ
 // Garner's recombination, the multi-prime RSADP with the first two primes taken as q, p:
 //   m = input^d[0] mod r[0]; then for i = 1 .. u - 1, with R = r[0] ... r[i-1]:
 //   h = (input^d[i] mod r[i] - m) t[i] mod r[i] (least non-negative), m = m + R h.
-// After step i, 0 <= m < R r[i], so every value stays below the product of all primes; the
-// differences and products are formed exactly in wider numbers, and a product of the primes
-// beyond number_type refuses instead of giving a cut result.
+// After step i, 0 <= m < R r[i], so every value stays below the product of all primes, and a
+// product of the primes beyond number_type refuses instead of giving a cut result.
+// The steps run in number_type itself, without wider temporaries: R h + m is refused exactly
+// when it reaches 2^bits, which its product or sum then reports as statusOverflow.
 template <std::uint32_t bits>
 bool NRsaPrivateKey<bits>::crtOperation(const number_type& input, number_type& output) const {
     number_type m;
     if (!NRsa<bits>::modExp(triplets[0].prime, triplets[0].exponent, input, m)) return false;
-    number_type product(1);
+    number_type product(triplets[0].prime);
     number_type residue;
     for (std::size_t i = 1; i < triplets.size(); ++i) {
         const prime_triplet_type& triplet = triplets[i];
-        product *= triplets[i - 1].prime;
-        if (product.status() != NLongNum::statusExact) return false;
+        if (i > 1) {
+            product *= triplets[i - 1].prime;
+            if (product.status() != NLongNum::statusExact) return false;
+        }
         if (!NRsa<bits>::modExp(triplet.prime, triplet.exponent, input, residue)) return false;
-        const number_type h(mod((residue - m) * triplet.coefficient, triplet.prime));
-        auto sum = product * h;  // twice number_type's width: exact
+        // m + R h, refused when it reaches 2^bits.
+        number_type sum = garnerCoefficient(residue, m, triplet);
+        sum *= product;
+        if (sum.status() != NLongNum::statusExact) return false;
         sum += m;
-        if (sum.bitLength() > number_type::capacityBits()) return false;
+        if (sum.status() != NLongNum::statusExact) return false;
         m = sum;
     }
     output = m;

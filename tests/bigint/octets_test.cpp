@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "gmp_oracle.h"
 
 namespace quorvel {
@@ -144,6 +148,74 @@ TEST(Octets, RoundTripsAtEveryCapacity) {
     roundTrips<98304>(5);
     roundTrips<131072>(6);
     roundTrips<196608>(7);
+}
+
+// Reads octet strings of every shape against GMP: the two's complement value of the octets,
+// its magnitude cut to the capacity, and the status that a magnitude reaching the top cell sets.
+// Lengths run around the digit boundaries, the top cell and past the capacity, in both octet
+// orders, with zero and FF runs that carry a negative input's complement through many octets.
+template <std::uint32_t bits>
+void readsOctetsLikeGmp(std::uint64_t seed) {
+    using N = NLongInt<bits>;
+    const std::uint64_t topCellStart = std::uint64_t{N::capacity - 1} * N::digitWidth;
+    const std::uint32_t cellOctets = static_cast<std::uint32_t>((std::uint64_t{N::capacity} * N::digitWidth + 7) / 8);
+    std::mt19937_64 rng(seed);
+    std::vector<std::uint32_t> lengths = {1, 2, 3, 4, 5, 7, 8, 9, 16, 17};
+    for (std::uint32_t near : {static_cast<std::uint32_t>(topCellStart / 8), bits / 8, cellOctets}) {
+        for (std::uint32_t d = 0; d < 5; ++d) lengths.insert(lengths.end(), {near - 2 + d});
+    }
+    lengths.push_back(cellOctets + 40);
+    for (const std::uint32_t length : lengths) {
+        for (int shape = 0; shape < 6; ++shape) {
+            NOctetString octets(length);
+            for (std::uint8_t& o : octets) o = static_cast<std::uint8_t>(rng());
+            switch (shape) {
+                case 0:  // random with the sign bit clear
+                    octets[0] &= 0x7F;
+                    break;
+                case 1:  // random negative
+                    octets[0] |= 0x80;
+                    break;
+                case 2:  // a negative with zeros at the bottom: the complement's carry runs up
+                    std::fill(octets.begin() + length / 2, octets.end(), 0);
+                    octets[0] |= 0x80;
+                    break;
+                case 3:  // FF throughout except the lowest octet: a small negative value
+                    std::fill(octets.begin(), octets.end() - 1, 0xFF);
+                    break;
+                case 4:  // a single set bit at the top octet's highest value bit
+                    std::fill(octets.begin(), octets.end(), 0);
+                    octets[0] = 0x40;
+                    break;
+                default:  // zeros with a low octet
+                    std::fill(octets.begin(), octets.end() - 1, 0);
+                    break;
+            }
+            const mpz_class v = testing::octetsToMpz(octets);
+            const mpz_class magnitude = abs(v);
+            const mpz_class kept = magnitude & ((mpz_class(1) << bits) - 1);
+            const bool reachesTopCell = mpz_sizeinbase(magnitude.get_mpz_t(), 2) > topCellStart && magnitude != 0;
+            const std::size_t keptBits = kept == 0 ? 0 : mpz_sizeinbase(kept.get_mpz_t(), 2);
+            const auto usedCells = static_cast<std::uint32_t>((keptBits + N::digitWidth - 1) / N::digitWidth);
+            const NOctetString little(octets.rbegin(), octets.rend());
+            for (const N& x : {N(octets, true), N(little, false)}) {
+                SCOPED_TRACE(::testing::Message() << bits << " bits, " << length << " octets, shape " << shape);
+                ASSERT_EQ(toMpz(x), v < 0 ? mpz_class(-kept) : kept);
+                ASSERT_EQ(x.sign(), kept == 0 ? NLongNum::signZero : (v < 0 ? NLongNum::signNegative : NLongNum::signPositive));
+                const NLongNum::status_type status = !reachesTopCell ? NLongNum::statusExact
+                                                     : v < 0         ? NLongNum::statusNegativeOverflow
+                                                                     : NLongNum::statusOverflow;
+                ASSERT_EQ(x.status(), status);
+                ASSERT_EQ(typename N::accessor_type(&x).length(), usedCells) << "cells above the value stay clear";
+            }
+        }
+    }
+}
+
+TEST(Octets, ReadsEveryShapeLikeGmp) {
+    readsOctetsLikeGmp<256>(21);
+    readsOctetsLikeGmp<32768>(22);
+    readsOctetsLikeGmp<65536>(23);
 }
 
 TEST(Conversions, WideningAndNarrowing) {

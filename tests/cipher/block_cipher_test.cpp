@@ -292,24 +292,28 @@ void checkCascadesByComposition(const Algorithm& a) {
 }
 
 TEST(BlockCipherCascade, EveryCascadeMatchesComposedOpenSslSteps) {
-    checkCascadesByComposition<NDes>(algorithms[0]);
-    checkCascadesByComposition<NAes128>(algorithms[1]);
-    checkCascadesByComposition<NAes192>(algorithms[2]);
-    checkCascadesByComposition<NAes256>(algorithms[3]);
+    testing::forEachPath([&] {
+        checkCascadesByComposition<NDes>(algorithms[0]);
+        checkCascadesByComposition<NAes128>(algorithms[1]);
+        checkCascadesByComposition<NAes192>(algorithms[2]);
+        checkCascadesByComposition<NAes256>(algorithms[3]);
+    });
 }
 
 TEST(BlockCipherCascade, LongerInputAndInPlace) {
-    std::mt19937_64 rng(0x1A9);
-    const NOctetString raw = randomOctets(rng, 48);
-    for (std::int32_t cascade : {single, ede, eee}) {
-        auto aes = probe<NAes128>(raw, cascade);
-        const NOctetString input = randomOctets(rng, 40);
-        NOctetString separate(16);
-        ASSERT_EQ(aes.cascadeEncryptBlock(input, separate), NCipherDef::statusOk);
-        NOctetString inPlace(input.begin(), input.begin() + 16);
-        ASSERT_EQ(aes.cascadeEncryptBlock(inPlace, inPlace), NCipherDef::statusOk);
-        EXPECT_EQ(inPlace, separate) << cascade;
-    }
+    testing::forEachPath([&] {
+        std::mt19937_64 rng(0x1A9);
+        const NOctetString raw = randomOctets(rng, 48);
+        for (std::int32_t cascade : {single, ede, eee}) {
+            auto aes = probe<NAes128>(raw, cascade);
+            const NOctetString input = randomOctets(rng, 40);
+            NOctetString separate(16);
+            ASSERT_EQ(aes.cascadeEncryptBlock(input, separate), NCipherDef::statusOk);
+            NOctetString inPlace(input.begin(), input.begin() + 16);
+            ASSERT_EQ(aes.cascadeEncryptBlock(inPlace, inPlace), NCipherDef::statusOk);
+            EXPECT_EQ(inPlace, separate) << cascade;
+        }
+    });
 }
 
 TEST(BlockCipherCascade, Refusals) {

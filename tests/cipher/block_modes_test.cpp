@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "block_cipher_probe.h"
+#include "bigint/processor.h"
 #include "cipher/block_ciphers.h"
 #include "cipher_test_support.h"
 #include "wycheproof.h"
@@ -83,108 +84,112 @@ const NamedMode namedModes[] = {
 };
 
 TEST(BlockModes, Sp800_38aExamples) {
-    int runs = 0;
-    for (const testing::VectorRecord& record : testing::readVectorFile("sp800_38a.vec")) {
-        const NamedMode* named = nullptr;
-        for (const NamedMode& m : namedModes) {
-            if (record.at("Mode") == m.name) named = &m;
-        }
-        ASSERT_NE(named, nullptr) << record.at("Mode");
-        const NOctetString key = hexOctets(record.at("Key"));
-        const NOctetString iv = record.count("IV") != 0 ? hexOctets(record.at("IV")) : NOctetString{};
-        const NOctetString plain = hexOctets(record.at("Plaintext"));
-        const NOctetString cipher = hexOctets(record.at("Ciphertext"));
-        const Mode mode{Def::cascadeSingle, named->chaining};
-        const std::string label = std::string(named->name) + " key " + std::to_string(8 * key.size());
-        ++runs;
-        withProbe(aesForKey(key), [&](auto& c) {
-            ASSERT_EQ(c.setKeyBytes(key), ok);
-            EXPECT_EQ(once(c, true, mode, 0, named->width, iv, plain).out, cipher) << label;
-            EXPECT_EQ(once(c, false, mode, 0, named->width, iv, cipher).out, plain) << label;
-
-            NOctetString inPlace = plain;
-            ASSERT_EQ(c.beginEncrypt(mode, 0, named->width, iv), ok);
-            ASSERT_EQ(c.encrypt(inPlace, inPlace), ok);
-            EXPECT_EQ(inPlace, cipher) << label << " in place";
-
-            for (std::size_t cut = 0; cut <= plain.size(); ++cut) {
-                ASSERT_EQ(c.beginEncrypt(mode, 0, named->width, iv), ok);
-                EXPECT_EQ(inCalls(c, true, plain, {cut}), cipher) << label << " cut at " << cut;
-                if (named->wholeBlockCalls && cut % 16 != 0) continue;
-                ASSERT_EQ(c.beginDecrypt(mode, 0, named->width, iv), ok);
-                EXPECT_EQ(inCalls(c, false, cipher, {cut}), plain) << label << " cut at " << cut;
+    testing::forEachPath([&] {
+        int runs = 0;
+        for (const testing::VectorRecord& record : testing::readVectorFile("sp800_38a.vec")) {
+            const NamedMode* named = nullptr;
+            for (const NamedMode& m : namedModes) {
+                if (record.at("Mode") == m.name) named = &m;
             }
-        });
-    }
-    EXPECT_EQ(runs, 21);
+            ASSERT_NE(named, nullptr) << record.at("Mode");
+            const NOctetString key = hexOctets(record.at("Key"));
+            const NOctetString iv = record.count("IV") != 0 ? hexOctets(record.at("IV")) : NOctetString{};
+            const NOctetString plain = hexOctets(record.at("Plaintext"));
+            const NOctetString cipher = hexOctets(record.at("Ciphertext"));
+            const Mode mode{Def::cascadeSingle, named->chaining};
+            const std::string label = std::string(named->name) + " key " + std::to_string(8 * key.size());
+            ++runs;
+            withProbe(aesForKey(key), [&](auto& c) {
+                ASSERT_EQ(c.setKeyBytes(key), ok);
+                EXPECT_EQ(once(c, true, mode, 0, named->width, iv, plain).out, cipher) << label;
+                EXPECT_EQ(once(c, false, mode, 0, named->width, iv, cipher).out, plain) << label;
+
+                NOctetString inPlace = plain;
+                ASSERT_EQ(c.beginEncrypt(mode, 0, named->width, iv), ok);
+                ASSERT_EQ(c.encrypt(inPlace, inPlace), ok);
+                EXPECT_EQ(inPlace, cipher) << label << " in place";
+
+                for (std::size_t cut = 0; cut <= plain.size(); ++cut) {
+                    ASSERT_EQ(c.beginEncrypt(mode, 0, named->width, iv), ok);
+                    EXPECT_EQ(inCalls(c, true, plain, {cut}), cipher) << label << " cut at " << cut;
+                    if (named->wholeBlockCalls && cut % 16 != 0) continue;
+                    ASSERT_EQ(c.beginDecrypt(mode, 0, named->width, iv), ok);
+                    EXPECT_EQ(inCalls(c, false, cipher, {cut}), plain) << label << " cut at " << cut;
+                }
+            });
+        }
+        EXPECT_EQ(runs, 21);
+    });
 }
 
 // Random keys, IVs and data through OpenSSL's modes (two-key triple DES as K1 K2 K1).
 TEST(BlockModes, MatchOpenSslOnRandomData) {
-    struct Case {
-        const char* name;
-        std::int32_t algorithm;
-        std::size_t keys;
-        std::int32_t cascade;
-        std::int32_t chaining;
-        std::uint32_t width;
-        const EVP_CIPHER* (*evp)();
-    };
-    const Case cases[] = {
-        {"DES-CBC", 0, 1, Def::cascadeSingle, Def::chainingCbc, 0, EVP_des_cbc},
-        {"DES-CFB1", 0, 1, Def::cascadeSingle, Def::chainingCfb, 1, EVP_des_cfb1},
-        {"DES-CFB8", 0, 1, Def::cascadeSingle, Def::chainingCfb, 8, EVP_des_cfb8},
-        {"DES-CFB64", 0, 1, Def::cascadeSingle, Def::chainingCfb, 64, EVP_des_cfb64},
-        {"DES-OFB", 0, 1, Def::cascadeSingle, Def::chainingOfb, 0, EVP_des_ofb},
-        {"2TDEA-CBC", 0, 2, Def::cascadeEde, Def::chainingCbc, 0, EVP_des_ede3_cbc},
-        {"2TDEA-CFB1", 0, 2, Def::cascadeEde, Def::chainingCfb, 1, EVP_des_ede3_cfb1},
-        {"2TDEA-CFB8", 0, 2, Def::cascadeEde, Def::chainingCfb, 8, EVP_des_ede3_cfb8},
-        {"2TDEA-CFB64", 0, 2, Def::cascadeEde, Def::chainingCfb, 64, EVP_des_ede3_cfb64},
-        {"2TDEA-OFB", 0, 2, Def::cascadeEde, Def::chainingOfb, 0, EVP_des_ede3_ofb},
-        {"3TDEA-CBC", 0, 3, Def::cascadeEde, Def::chainingCbc, 0, EVP_des_ede3_cbc},
-        {"3TDEA-CFB1", 0, 3, Def::cascadeEde, Def::chainingCfb, 1, EVP_des_ede3_cfb1},
-        {"3TDEA-CFB8", 0, 3, Def::cascadeEde, Def::chainingCfb, 8, EVP_des_ede3_cfb8},
-        {"3TDEA-CFB64", 0, 3, Def::cascadeEde, Def::chainingCfb, 64, EVP_des_ede3_cfb64},
-        {"3TDEA-OFB", 0, 3, Def::cascadeEde, Def::chainingOfb, 0, EVP_des_ede3_ofb},
-        {"AES128-CBC", 1, 1, Def::cascadeSingle, Def::chainingCbc, 0, EVP_aes_128_cbc},
-        {"AES128-CFB1", 1, 1, Def::cascadeSingle, Def::chainingCfb, 1, EVP_aes_128_cfb1},
-        {"AES192-CFB8", 2, 1, Def::cascadeSingle, Def::chainingCfb, 8, EVP_aes_192_cfb8},
-        {"AES256-CFB128", 3, 1, Def::cascadeSingle, Def::chainingCfb, 128, EVP_aes_256_cfb128},
-        {"AES192-OFB", 2, 1, Def::cascadeSingle, Def::chainingOfb, 0, EVP_aes_192_ofb},
-        {"AES128-CTR", 1, 1, Def::cascadeSingle, Def::chainingCtr, 0, EVP_aes_128_ctr},
-        {"AES256-CTR", 3, 1, Def::cascadeSingle, Def::chainingCtr, 0, EVP_aes_256_ctr},
-    };
-    std::mt19937_64 rng(0x0551);
-    for (const Case& t : cases) {
-        const std::unique_ptr<NBlockCipher> c = createBlockCipher(t.algorithm);
-        const std::size_t keyOctets = c->keyBitsFor(1) / 8;
-        const std::size_t b = c->blockBits() / 8;
-        const std::size_t unit = t.chaining == Def::chainingCfb ? (t.width + 7) / 8 : b;
-        for (int run = 0; run < 8; ++run) {
-            const NOctetString raw = randomOctets(rng, keyOctets * t.keys);
-            ASSERT_EQ(c->setKeyBytes(raw), ok);
-            NOctetString opensslKey = raw;
-            if (t.keys == 2) opensslKey.insert(opensslKey.end(), raw.begin(), raw.begin() + 8);
-            const NOctetString start = randomOctets(rng, b);
-            const NOctetString plain = randomOctets(rng, unit * (run == 0 ? 0 : rng() % 40 + 1));
+    testing::forEachPath([&] {
+        struct Case {
+            const char* name;
+            std::int32_t algorithm;
+            std::size_t keys;
+            std::int32_t cascade;
+            std::int32_t chaining;
+            std::uint32_t width;
+            const EVP_CIPHER* (*evp)();
+        };
+        const Case cases[] = {
+            {"DES-CBC", 0, 1, Def::cascadeSingle, Def::chainingCbc, 0, EVP_des_cbc},
+            {"DES-CFB1", 0, 1, Def::cascadeSingle, Def::chainingCfb, 1, EVP_des_cfb1},
+            {"DES-CFB8", 0, 1, Def::cascadeSingle, Def::chainingCfb, 8, EVP_des_cfb8},
+            {"DES-CFB64", 0, 1, Def::cascadeSingle, Def::chainingCfb, 64, EVP_des_cfb64},
+            {"DES-OFB", 0, 1, Def::cascadeSingle, Def::chainingOfb, 0, EVP_des_ofb},
+            {"2TDEA-CBC", 0, 2, Def::cascadeEde, Def::chainingCbc, 0, EVP_des_ede3_cbc},
+            {"2TDEA-CFB1", 0, 2, Def::cascadeEde, Def::chainingCfb, 1, EVP_des_ede3_cfb1},
+            {"2TDEA-CFB8", 0, 2, Def::cascadeEde, Def::chainingCfb, 8, EVP_des_ede3_cfb8},
+            {"2TDEA-CFB64", 0, 2, Def::cascadeEde, Def::chainingCfb, 64, EVP_des_ede3_cfb64},
+            {"2TDEA-OFB", 0, 2, Def::cascadeEde, Def::chainingOfb, 0, EVP_des_ede3_ofb},
+            {"3TDEA-CBC", 0, 3, Def::cascadeEde, Def::chainingCbc, 0, EVP_des_ede3_cbc},
+            {"3TDEA-CFB1", 0, 3, Def::cascadeEde, Def::chainingCfb, 1, EVP_des_ede3_cfb1},
+            {"3TDEA-CFB8", 0, 3, Def::cascadeEde, Def::chainingCfb, 8, EVP_des_ede3_cfb8},
+            {"3TDEA-CFB64", 0, 3, Def::cascadeEde, Def::chainingCfb, 64, EVP_des_ede3_cfb64},
+            {"3TDEA-OFB", 0, 3, Def::cascadeEde, Def::chainingOfb, 0, EVP_des_ede3_ofb},
+            {"AES128-CBC", 1, 1, Def::cascadeSingle, Def::chainingCbc, 0, EVP_aes_128_cbc},
+            {"AES128-CFB1", 1, 1, Def::cascadeSingle, Def::chainingCfb, 1, EVP_aes_128_cfb1},
+            {"AES192-CFB8", 2, 1, Def::cascadeSingle, Def::chainingCfb, 8, EVP_aes_192_cfb8},
+            {"AES256-CFB128", 3, 1, Def::cascadeSingle, Def::chainingCfb, 128, EVP_aes_256_cfb128},
+            {"AES192-OFB", 2, 1, Def::cascadeSingle, Def::chainingOfb, 0, EVP_aes_192_ofb},
+            {"AES128-CTR", 1, 1, Def::cascadeSingle, Def::chainingCtr, 0, EVP_aes_128_ctr},
+            {"AES256-CTR", 3, 1, Def::cascadeSingle, Def::chainingCtr, 0, EVP_aes_256_ctr},
+        };
+        std::mt19937_64 rng(0x0551);
+        for (const Case& t : cases) {
+            const std::unique_ptr<NBlockCipher> c = createBlockCipher(t.algorithm);
+            const std::size_t keyOctets = c->keyBitsFor(1) / 8;
+            const std::size_t b = c->blockBits() / 8;
+            const std::size_t unit = t.chaining == Def::chainingCfb ? (t.width + 7) / 8 : b;
+            for (int run = 0; run < 8; ++run) {
+                const NOctetString raw = randomOctets(rng, keyOctets * t.keys);
+                ASSERT_EQ(c->setKeyBytes(raw), ok);
+                NOctetString opensslKey = raw;
+                if (t.keys == 2) opensslKey.insert(opensslKey.end(), raw.begin(), raw.begin() + 8);
+                const NOctetString start = randomOctets(rng, b);
+                const NOctetString plain = randomOctets(rng, unit * (run == 0 ? 0 : rng() % 40 + 1));
 
-            // CTR: every counter block in the IV, as OpenSSL counts them up from the first.
-            NOctetString iv = start;
-            if (t.chaining == Def::chainingCtr) {
-                NOctetString counter = start;
-                iv.clear();
-                for (std::size_t i = 0; i < plain.size() / b; ++i) {
-                    iv.insert(iv.end(), counter.begin(), counter.end());
-                    for (std::size_t j = b; j-- > 0 && ++counter[j] == 0;) {
+                // CTR: every counter block in the IV, as OpenSSL counts them up from the first.
+                NOctetString iv = start;
+                if (t.chaining == Def::chainingCtr) {
+                    NOctetString counter = start;
+                    iv.clear();
+                    for (std::size_t i = 0; i < plain.size() / b; ++i) {
+                        iv.insert(iv.end(), counter.begin(), counter.end());
+                        for (std::size_t j = b; j-- > 0 && ++counter[j] == 0;) {
+                        }
                     }
                 }
+                const NOctetString expected = opensslCrypt(t.evp(), opensslKey, start, plain, true);
+                const Mode mode{t.cascade, t.chaining};
+                EXPECT_EQ(once(*c, true, mode, 0, t.width, iv, plain).out, expected) << t.name << " run " << run;
+                EXPECT_EQ(once(*c, false, mode, 0, t.width, iv, expected).out, plain) << t.name << " run " << run;
             }
-            const NOctetString expected = opensslCrypt(t.evp(), opensslKey, start, plain, true);
-            const Mode mode{t.cascade, t.chaining};
-            EXPECT_EQ(once(*c, true, mode, 0, t.width, iv, plain).out, expected) << t.name << " run " << run;
-            EXPECT_EQ(once(*c, false, mode, 0, t.width, iv, expected).out, plain) << t.name << " run " << run;
         }
-    }
+    });
 }
 
 // CFB-s of SP 800-38A, section 6.3, bit by bit over a block function: the reference for the
@@ -211,81 +216,85 @@ NOctetString referenceCfb(const std::function<NOctetString(const NOctetString&)>
 }
 
 TEST(BlockModes, CfbOfEveryWidthMatchesTheReference) {
-    struct Case {
-        const char* name;
-        std::int32_t algorithm;
-        std::size_t keys;
-        std::int32_t cascade;
-        const EVP_CIPHER* (*ecb)();
-    };
-    const Case cases[] = {
-        {"DES", 0, 1, Def::cascadeSingle, EVP_des_ecb},
-        {"DES E-E-E, 3 keys", 0, 3, Def::cascadeEee, EVP_des_ecb},
-        {"AES-128", 1, 1, Def::cascadeSingle, EVP_aes_128_ecb},
-        {"AES-256 E-D-E, 2 keys", 3, 2, Def::cascadeEde, EVP_aes_256_ecb},
-    };
-    std::mt19937_64 rng(0xCFB);
-    for (const Case& t : cases) {
-        const std::unique_ptr<NBlockCipher> c = createBlockCipher(t.algorithm);
-        const std::size_t keyOctets = c->keyBitsFor(1) / 8;
-        const std::uint32_t blockBits = c->blockBits();
-        const NOctetString raw = randomOctets(rng, keyOctets * t.keys);
-        ASSERT_EQ(c->setKeyBytes(raw), ok);
-        const auto key = [&](std::size_t i) {
-            return NOctetString(raw.begin() + keyOctets * i, raw.begin() + keyOctets * (i + 1));
+    testing::forEachPath([&] {
+        struct Case {
+            const char* name;
+            std::int32_t algorithm;
+            std::size_t keys;
+            std::int32_t cascade;
+            const EVP_CIPHER* (*ecb)();
         };
-        const auto blockFunction = [&](const NOctetString& block) {
-            if (t.keys == 1) return opensslEcb(t.ecb(), key(0), block, true);
-            const NOctetString k3 = t.keys == 3 ? key(2) : key(0);
-            const NOctetString first = opensslEcb(t.ecb(), key(0), block, true);
-            return opensslEcb(t.ecb(), k3, opensslEcb(t.ecb(), key(1), first, t.cascade == Def::cascadeEee), true);
+        const Case cases[] = {
+            {"DES", 0, 1, Def::cascadeSingle, EVP_des_ecb},
+            {"DES E-E-E, 3 keys", 0, 3, Def::cascadeEee, EVP_des_ecb},
+            {"AES-128", 1, 1, Def::cascadeSingle, EVP_aes_128_ecb},
+            {"AES-256 E-D-E, 2 keys", 3, 2, Def::cascadeEde, EVP_aes_256_ecb},
         };
-        for (std::uint32_t s = 1; s <= blockBits; s *= 2) {
-            const std::size_t unit = (s + 7) / 8;
-            const NOctetString iv = randomOctets(rng, blockBits / 8);
-            const NOctetString plain = randomOctets(rng, unit * (rng() % 6 + 1));
-            const NOctetString expected = referenceCfb(blockFunction, iv, s, plain, true);
-            const Mode mode{t.cascade, Def::chainingCfb};
-            EXPECT_EQ(once(*c, true, mode, 0, s, iv, plain).out, expected) << t.name << ", width " << s;
-            EXPECT_EQ(once(*c, false, mode, 0, s, iv, expected).out, plain) << t.name << ", width " << s;
+        std::mt19937_64 rng(0xCFB);
+        for (const Case& t : cases) {
+            const std::unique_ptr<NBlockCipher> c = createBlockCipher(t.algorithm);
+            const std::size_t keyOctets = c->keyBitsFor(1) / 8;
+            const std::uint32_t blockBits = c->blockBits();
+            const NOctetString raw = randomOctets(rng, keyOctets * t.keys);
+            ASSERT_EQ(c->setKeyBytes(raw), ok);
+            const auto key = [&](std::size_t i) {
+                return NOctetString(raw.begin() + keyOctets * i, raw.begin() + keyOctets * (i + 1));
+            };
+            const auto blockFunction = [&](const NOctetString& block) {
+                if (t.keys == 1) return opensslEcb(t.ecb(), key(0), block, true);
+                const NOctetString k3 = t.keys == 3 ? key(2) : key(0);
+                const NOctetString first = opensslEcb(t.ecb(), key(0), block, true);
+                return opensslEcb(t.ecb(), k3, opensslEcb(t.ecb(), key(1), first, t.cascade == Def::cascadeEee), true);
+            };
+            for (std::uint32_t s = 1; s <= blockBits; s *= 2) {
+                const std::size_t unit = (s + 7) / 8;
+                const NOctetString iv = randomOctets(rng, blockBits / 8);
+                const NOctetString plain = randomOctets(rng, unit * (rng() % 6 + 1));
+                const NOctetString expected = referenceCfb(blockFunction, iv, s, plain, true);
+                const Mode mode{t.cascade, Def::chainingCfb};
+                EXPECT_EQ(once(*c, true, mode, 0, s, iv, plain).out, expected) << t.name << ", width " << s;
+                EXPECT_EQ(once(*c, false, mode, 0, s, iv, expected).out, plain) << t.name << ", width " << s;
+            }
         }
-    }
+    });
 }
 
 // Wycheproof's CBC with PKCS#5 padding, padding format 5 here.
 TEST(BlockModes, WycheproofCbcWithPkcs5Padding) {
-    const nlohmann::json file = testing::readWycheproof("aes_cbc_pkcs5_test.json");
-    const Mode cbc{Def::cascadeSingle, Def::chainingCbc};
-    int valid = 0;
-    int invalid = 0;
-    for (const auto& group : file["testGroups"]) {
-        for (const auto& t : group["tests"]) {
-            const NOctetString key = hexOctets(t["key"]);
-            const NOctetString iv = hexOctets(t["iv"]);
-            const NOctetString msg = hexOctets(t["msg"]);
-            const NOctetString ct = hexOctets(t["ct"]);
-            const std::string id = "tcId " + std::to_string(t["tcId"].get<int>());
-            const std::unique_ptr<NBlockCipher> c = createBlockCipher(aesForKey(key));
-            ASSERT_EQ(c->setKeyBytes(key), ok) << id;
-            const Result decrypted = once(*c, false, cbc, Def::formatRepeatedLength, 0, iv, ct, {0xEE});
-            if (t["result"] == "valid") {
-                ++valid;
-                EXPECT_EQ(once(*c, true, cbc, Def::formatRepeatedLength, 0, iv, msg).out, ct) << id;
-                EXPECT_EQ(decrypted.status, ok) << id;
-                EXPECT_EQ(decrypted.out, msg) << id;
-            } else if (ct.empty()) {
-                // Decrypting nothing gives nothing under every format: the final call of a
-                // message cut into calls may come without data.
-                EXPECT_EQ(decrypted.status, ok) << id;
-                EXPECT_TRUE(decrypted.out.empty()) << id;
-            } else {
-                ++invalid;
-                EXPECT_EQ(decrypted.status, NCipherDef::statusBadEncoding) << id;
+    testing::forEachPath([&] {
+        const nlohmann::json file = testing::readWycheproof("aes_cbc_pkcs5_test.json");
+        const Mode cbc{Def::cascadeSingle, Def::chainingCbc};
+        int valid = 0;
+        int invalid = 0;
+        for (const auto& group : file["testGroups"]) {
+            for (const auto& t : group["tests"]) {
+                const NOctetString key = hexOctets(t["key"]);
+                const NOctetString iv = hexOctets(t["iv"]);
+                const NOctetString msg = hexOctets(t["msg"]);
+                const NOctetString ct = hexOctets(t["ct"]);
+                const std::string id = "tcId " + std::to_string(t["tcId"].get<int>());
+                const std::unique_ptr<NBlockCipher> c = createBlockCipher(aesForKey(key));
+                ASSERT_EQ(c->setKeyBytes(key), ok) << id;
+                const Result decrypted = once(*c, false, cbc, Def::formatRepeatedLength, 0, iv, ct, {0xEE});
+                if (t["result"] == "valid") {
+                    ++valid;
+                    EXPECT_EQ(once(*c, true, cbc, Def::formatRepeatedLength, 0, iv, msg).out, ct) << id;
+                    EXPECT_EQ(decrypted.status, ok) << id;
+                    EXPECT_EQ(decrypted.out, msg) << id;
+                } else if (ct.empty()) {
+                    // Decrypting nothing gives nothing under every format: the final call of a
+                    // message cut into calls may come without data.
+                    EXPECT_EQ(decrypted.status, ok) << id;
+                    EXPECT_TRUE(decrypted.out.empty()) << id;
+                } else {
+                    ++invalid;
+                    EXPECT_EQ(decrypted.status, NCipherDef::statusBadEncoding) << id;
+                }
             }
         }
-    }
-    EXPECT_EQ(valid, 72);
-    EXPECT_EQ(invalid, 141);
+        EXPECT_EQ(valid, 72);
+        EXPECT_EQ(invalid, 141);
+    });
 }
 
 TEST(BlockModes, BeginChecks) {
@@ -476,39 +485,41 @@ TEST(BlockPadding, Removed) {
 // Every mode and format: decryption gives back the message (with the zeros formats 0 and 1
 // leave), and a message cut into calls gives the one-shot output.
 TEST(BlockModes, RoundTripsInEveryFormat) {
-    std::mt19937_64 rng(0x7219);
-    for (std::int32_t algorithm : {des, aes192}) {
-        withProbe(algorithm, [&](auto& c) {
-            ASSERT_EQ(c.setKeyBytes(randomOctets(rng, 3 * c.keyBitsFor(1) / 8)), ok);
-            const std::size_t b = c.blockBits() / 8;
-            for (const NamedMode& named : namedModes) {
-                const std::uint32_t width = named.width == 128 ? 8 * b : named.width;
-                for (std::int32_t cascade : {Def::cascadeSingle, Def::cascadeEde, Def::cascadeEee}) {
-                    for (Def::block_cipher_format_type format = 0; format <= 5; ++format) {
-                        const std::size_t unit = named.chaining == Def::chainingCfb ? (width + 7) / 8 : b;
-                        const NOctetString plain = randomOctets(rng, rng() % (4 * b));
-                        const NOctetString iv = randomOctets(rng, named.chaining == Def::chainingCtr ? 6 * b : b);
-                        const Mode mode{cascade, named.chaining};
-                        const std::string label = std::string(named.name) + " cascade " + std::to_string(cascade) +
-                                                  " format " + std::to_string(format);
-                        const Result sealed = once(c, true, mode, format, width, iv, plain);
-                        ASSERT_EQ(sealed.status, ok) << label;
-                        ASSERT_EQ(sealed.out.size() % unit, 0u) << label;
-                        // Format 0 leaves its zero fill, format 1 takes away only one zero octet.
-                        NOctetString expected = plain;
-                        if (format == Def::formatZeroFill) expected.resize(sealed.out.size(), 0);
-                        if (format == Def::formatZeroBytes) expected.resize(sealed.out.size() - 1, 0);
-                        EXPECT_EQ(once(c, false, mode, format, width, iv, sealed.out).out, expected) << label;
+    testing::forEachPath([&] {
+        std::mt19937_64 rng(0x7219);
+        for (std::int32_t algorithm : {des, aes192}) {
+            withProbe(algorithm, [&](auto& c) {
+                ASSERT_EQ(c.setKeyBytes(randomOctets(rng, 3 * c.keyBitsFor(1) / 8)), ok);
+                const std::size_t b = c.blockBits() / 8;
+                for (const NamedMode& named : namedModes) {
+                    const std::uint32_t width = named.width == 128 ? 8 * b : named.width;
+                    for (std::int32_t cascade : {Def::cascadeSingle, Def::cascadeEde, Def::cascadeEee}) {
+                        for (Def::block_cipher_format_type format = 0; format <= 5; ++format) {
+                            const std::size_t unit = named.chaining == Def::chainingCfb ? (width + 7) / 8 : b;
+                            const NOctetString plain = randomOctets(rng, rng() % (4 * b));
+                            const NOctetString iv = randomOctets(rng, named.chaining == Def::chainingCtr ? 6 * b : b);
+                            const Mode mode{cascade, named.chaining};
+                            const std::string label = std::string(named.name) + " cascade " + std::to_string(cascade) +
+                                                      " format " + std::to_string(format);
+                            const Result sealed = once(c, true, mode, format, width, iv, plain);
+                            ASSERT_EQ(sealed.status, ok) << label;
+                            ASSERT_EQ(sealed.out.size() % unit, 0u) << label;
+                            // Format 0 leaves its zero fill, format 1 takes away only one zero octet.
+                            NOctetString expected = plain;
+                            if (format == Def::formatZeroFill) expected.resize(sealed.out.size(), 0);
+                            if (format == Def::formatZeroBytes) expected.resize(sealed.out.size() - 1, 0);
+                            EXPECT_EQ(once(c, false, mode, format, width, iv, sealed.out).out, expected) << label;
 
-                        if (format == Def::formatRandomAndLength) continue;  // fresh random octets each time
-                        const std::size_t cut = rng() % (plain.size() + 1);
-                        ASSERT_EQ(c.beginEncrypt(mode, format, width, iv), ok);
-                        EXPECT_EQ(inCalls(c, true, plain, {cut, cut + (plain.size() - cut) / 2}), sealed.out) << label;
+                            if (format == Def::formatRandomAndLength) continue;  // fresh random octets each time
+                            const std::size_t cut = rng() % (plain.size() + 1);
+                            ASSERT_EQ(c.beginEncrypt(mode, format, width, iv), ok);
+                            EXPECT_EQ(inCalls(c, true, plain, {cut, cut + (plain.size() - cut) / 2}), sealed.out) << label;
+                        }
                     }
                 }
-            }
-        });
-    }
+            });
+        }
+    });
 }
 
 TEST(BlockModes, EcbAndCbcFrame) {
@@ -712,6 +723,178 @@ TEST(BlockModes, CfbFrame) {
     EXPECT_EQ(nothing.status, ok);
     EXPECT_TRUE(nothing.out.empty());
     EXPECT_EQ(c.iv(), iv);
+}
+
+// AES in the modes OpenSSL runs as we do, by key size.
+using EvpCipher = const EVP_CIPHER* (*)();
+struct AesSize {
+    std::int32_t algorithm;
+    std::size_t keyOctets;
+    EvpCipher evp[6];  // ECB, CBC, CFB8, CFB128, OFB, CTR
+};
+const AesSize aesSizes[] = {
+    {aes128, 16, {EVP_aes_128_ecb, EVP_aes_128_cbc, EVP_aes_128_cfb8, EVP_aes_128_cfb128, EVP_aes_128_ofb, EVP_aes_128_ctr}},
+    {aes192, 24, {EVP_aes_192_ecb, EVP_aes_192_cbc, EVP_aes_192_cfb8, EVP_aes_192_cfb128, EVP_aes_192_ofb, EVP_aes_192_ctr}},
+    {aes256, 32, {EVP_aes_256_ecb, EVP_aes_256_cbc, EVP_aes_256_cfb8, EVP_aes_256_cfb128, EVP_aes_256_ofb, EVP_aes_256_ctr}},
+};
+const NamedMode aesModes[] = {
+    {"ECB", Def::chainingEcb, 0, false},      {"CBC", Def::chainingCbc, 0, true}, {"CFB8", Def::chainingCfb, 8, false},
+    {"CFB128", Def::chainingCfb, 128, false}, {"OFB", Def::chainingOfb, 0, true}, {"CTR", Def::chainingCtr, 0, false},
+};
+
+// The counter blocks of n blocks counted up from start, as OpenSSL counts them.
+NOctetString countersFrom(NOctetString counter, std::size_t n) {
+    NOctetString blocks;
+    for (std::size_t i = 0; i < n; ++i) {
+        blocks.insert(blocks.end(), counter.begin(), counter.end());
+        for (std::size_t j = counter.size(); j-- > 0 && ++counter[j] == 0;) {
+        }
+    }
+    return blocks;
+}
+
+// Every length from one block to two rounds of the eight-block loop with each ragged tail,
+// and a long message, on both paths: one-shot, in place, and in update calls cut inside a
+// block.
+TEST(BlockModes, AesMatchesOpenSslFromOneBlockToMany) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 1; n <= 17; ++n) lengths.push_back(n);
+    lengths.push_back(1000);
+    std::mt19937_64 rng(0xAE5);
+    for (const AesSize& size : aesSizes) {
+        for (std::size_t m = 0; m < std::size(aesModes); ++m) {
+            const NamedMode& named = aesModes[m];
+            const Mode mode{Def::cascadeSingle, named.chaining};
+            for (std::size_t n : lengths) {
+                const NOctetString key = randomOctets(rng, size.keyOctets);
+                const NOctetString start = randomOctets(rng, 16);
+                // CFB8 takes any number of octets; the others whole blocks, as OpenSSL does here.
+                const NOctetString plain = randomOctets(rng, 16 * n + (named.width == 8 ? 3 : 0));
+                const NOctetString iv = named.chaining == Def::chainingCtr ? countersFrom(start, n) : start;
+                const NOctetString expected = opensslCrypt(size.evp[m](), key, start, plain, true);
+                const std::string label = std::string(named.name) + " key " + std::to_string(8 * key.size()) + ", " +
+                                          std::to_string(plain.size()) + " octets";
+                withProbe(size.algorithm, [&](auto& c) {
+                    ASSERT_EQ(c.setKeyBytes(key), ok);
+                    testing::forEachPath([&] {
+                        EXPECT_EQ(once(c, true, mode, 0, named.width, iv, plain).out, expected) << label;
+                        EXPECT_EQ(once(c, false, mode, 0, named.width, iv, expected).out, plain) << label;
+                        NOctetString inPlace = expected;
+                        ASSERT_EQ(c.beginDecrypt(mode, 0, named.width, iv), ok);
+                        ASSERT_EQ(c.decrypt(inPlace, inPlace), ok);
+                        EXPECT_EQ(inPlace, plain) << label << " in place";
+
+                        const std::size_t cut = 16 * (n / 2) + 5;
+                        ASSERT_EQ(c.beginEncrypt(mode, 0, named.width, iv), ok);
+                        EXPECT_EQ(inCalls(c, true, plain, {3, cut}), expected) << label << " in calls";
+                        const std::size_t wholeCut = 16 * (n / 2);
+                        ASSERT_EQ(c.beginDecrypt(mode, 0, named.width, iv), ok);
+                        EXPECT_EQ(inCalls(c, false, expected, named.wholeBlockCalls ? std::vector<std::size_t>{wholeCut}
+                                                                                    : std::vector<std::size_t>{3, cut}),
+                                  plain)
+                            << label << " in calls";
+                    });
+                });
+            }
+        }
+    }
+}
+
+// The processor's instructions and the portable code give the same octets in every mode,
+// cascade and key size, with padding, and each path decrypts what the other encrypted. The key
+// is set on the portable path, so the other path runs on a key schedule it did not make.
+TEST(BlockModes, BothAesPathsAgreeInEveryModeAndCascade) {
+    struct Cascade {
+        std::int32_t cascade;
+        std::size_t keys;
+    };
+    const Cascade cascades[] = {{Def::cascadeSingle, 1}, {Def::cascadeEde, 2}, {Def::cascadeEde, 3},
+                                {Def::cascadeEee, 2},    {Def::cascadeEee, 3}};
+    const NamedMode modes[] = {
+        {"ECB", Def::chainingEcb, 0, false},    {"CBC", Def::chainingCbc, 0, true},
+        {"CFB1", Def::chainingCfb, 1, false},   {"CFB8", Def::chainingCfb, 8, false},
+        {"CFB64", Def::chainingCfb, 64, false}, {"CFB128", Def::chainingCfb, 128, false},
+        {"OFB", Def::chainingOfb, 0, true},     {"CTR", Def::chainingCtr, 0, false},
+    };
+    const processor::ScopedFeatures hardware(processor::detectedFeatures());
+    std::mt19937_64 rng(0xB07);
+    for (const AesSize& size : aesSizes) {
+        for (const Cascade& cascade : cascades) {
+            for (const NamedMode& named : modes) {
+                // The bit-serial widths encrypt a block per bit: short messages only.
+                for (std::size_t length : {std::size_t{0}, std::size_t{16}, std::size_t{16 * 9 + 5}, std::size_t{16 * 300 + 7}}) {
+                    if (named.width < 8 && length > 200) continue;
+                    const NOctetString plain = randomOctets(rng, length);
+                    const NOctetString iv = randomOctets(rng, named.chaining == Def::chainingCtr ? 16 * (length / 16 + 1) : 16);
+                    const Mode mode{cascade.cascade, named.chaining};
+                    const auto format = Def::formatRepeatedLength;
+                    const std::string label = std::string(named.name) + " key " + std::to_string(8 * size.keyOctets) +
+                                              ", cascade " + std::to_string(cascade.cascade) + " with " +
+                                              std::to_string(cascade.keys) + " keys, " + std::to_string(length) + " octets";
+                    withProbe(size.algorithm, [&](auto& c) {
+                        {
+                            const processor::ScopedFeatures portable(0);
+                            ASSERT_EQ(c.setKeyBytes(randomOctets(rng, size.keyOctets * cascade.keys)), ok);
+                        }
+                        const Result fast = once(c, true, mode, format, named.width, iv, plain);
+                        ASSERT_EQ(fast.status, ok) << label;
+                        NOctetString slow;
+                        {
+                            const processor::ScopedFeatures portable(0);
+                            const Result r = once(c, true, mode, format, named.width, iv, plain);
+                            ASSERT_EQ(r.status, ok) << label;
+                            slow = r.out;
+                            EXPECT_EQ(once(c, false, mode, format, named.width, iv, fast.out).out, plain) << label;
+                        }
+                        EXPECT_EQ(fast.out, slow) << label;
+                        EXPECT_EQ(once(c, false, mode, format, named.width, iv, slow).out, plain) << label;
+                        if (named.width < 8) return;
+                        // Update calls cut at odd places, each direction.
+                        const std::size_t cut = length / 2 + 3;
+                        if (cut > length) return;
+                        ASSERT_EQ(c.beginEncrypt(mode, format, named.width, iv), ok);
+                        EXPECT_EQ(inCalls(c, true, plain, {1, cut}), slow) << label << " in calls";
+                        if (named.wholeBlockCalls) return;
+                        // Only a final call with data removes padding: these calls keep it.
+                        const NOctetString padded = once(c, false, mode, 0, named.width, iv, slow).out;
+                        ASSERT_EQ(c.beginDecrypt(mode, 0, named.width, iv), ok);
+                        EXPECT_EQ(inCalls(c, false, slow, {1, cut}), padded) << label << " in calls";
+                    });
+                }
+            }
+        }
+    }
+}
+
+// K1 keyed and K2 not: the triple cascade fails at its first block in every mode, on both
+// paths, and leaves what a failure there always left: an empty output from the block modes,
+// the output untouched by CFB, the chaining value as it was. A message without blocks succeeds.
+TEST(BlockModes, CascadeThatCannotRunFailsAtTheFirstBlock) {
+    BlockCipherProbe<NAes128> partly(NOctetString(32, 3));
+    std::vector<std::unique_ptr<NBlockCipherAlg>> fresh = NAes128::makeAlgorithms(3);
+    ASSERT_EQ(fresh[0]->setKey(NOctetString(16, 3)), ok);
+    ASSERT_TRUE(partly.install(std::move(fresh)));
+    const NOctetString iv(32, 0x5A);
+    const NOctetString data(32, 0x11);
+    testing::forEachPath([&] {
+        for (const NamedMode& named : aesModes) {
+            const Mode mode{Def::cascadeEde, named.chaining};
+            const NOctetString start = named.chaining == Def::chainingCtr ? iv : NOctetString(iv.begin(), iv.begin() + 16);
+            const NOctetString untouched = named.chaining == Def::chainingCfb ? NOctetString{0xEE} : NOctetString{};
+            for (bool encrypt : {true, false}) {
+                const Result r = once(partly, encrypt, mode, 0, named.width, start, data, {0xEE});
+                EXPECT_EQ(r.status, NCipherDef::statusNotReady) << named.name << (encrypt ? " encryption" : " decryption");
+                EXPECT_EQ(r.out, untouched) << named.name;
+                EXPECT_EQ(partly.iv(), start) << named.name;
+                EXPECT_EQ(once(partly, encrypt, mode, 0, named.width, start, {}, {0xEE}).status, ok) << named.name;
+            }
+            // A padding format that adds a block gives the message one.
+            EXPECT_EQ(once(partly, true, mode, Def::formatRepeatedLength, named.width, start, {}).status,
+                      NCipherDef::statusNotReady)
+                << named.name;
+        }
+        EXPECT_EQ(partly.beginSign(Mode{Def::cascadeEde, Def::chainingCmac}, 0, 128, {}), NCipherDef::statusNotReady);
+    });
 }
 
 TEST(BlockCipherProtocol, RefusalsAndTheOperationUnderWay) {

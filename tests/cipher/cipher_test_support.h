@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "bigint/octet_string.h"
+#include "bigint/processor.h"
+#include "processor_paths.h"
 
 namespace quorvel::testing {
 
@@ -59,6 +61,14 @@ inline std::vector<VectorRecord> readVectorFile(const std::string& name) {
     }
     if (!current.empty()) records.push_back(current);
     return records;
+}
+
+// Runs body with the instructions of the processor that the library can use, then with the
+// AES instructions alone (the 128-bit kernels, where the processor has wider ones), then with
+// its portable code alone; a failure names the run.
+template <class Body>
+void forEachPath(Body&& body) {
+    forEachProcessorPath(body, {processor::featureAes});
 }
 
 inline NOctetString randomOctets(std::mt19937_64& rng, std::size_t n) {

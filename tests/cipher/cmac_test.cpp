@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "block_cipher_probe.h"
+#include "bigint/processor.h"
 #include "cipher/block_ciphers.h"
 #include "cipher_test_support.h"
 #include "wycheproof.h"
@@ -52,45 +53,47 @@ NOctetString cut(NOctetString tag, std::uint32_t w) {
 }
 
 TEST(Cmac, Sp800_38bExamples) {
-    int runs = 0;
-    for (const testing::VectorRecord& record : testing::readVectorFile("cmac.vec")) {
-        ++runs;
-        const NOctetString key = hexOctets(record.at("Key"));
-        const NOctetString message = record.count("Message") != 0 ? hexOctets(record.at("Message")) : NOctetString{};
-        const NOctetString tag = hexOctets(record.at("Tag"));
-        const std::string label = "AES-" + std::to_string(8 * key.size()) + ", " + std::to_string(message.size()) + " octets";
+    testing::forEachPath([&] {
+        int runs = 0;
+        for (const testing::VectorRecord& record : testing::readVectorFile("cmac.vec")) {
+            ++runs;
+            const NOctetString key = hexOctets(record.at("Key"));
+            const NOctetString message = record.count("Message") != 0 ? hexOctets(record.at("Message")) : NOctetString{};
+            const NOctetString tag = hexOctets(record.at("Tag"));
+            const std::string label = "AES-" + std::to_string(8 * key.size()) + ", " + std::to_string(message.size()) + " octets";
 
-        if (record.count("K1") != 0) {
-            const EVP_CIPHER* ecb = key.size() == 16 ? EVP_aes_128_ecb() : key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
-            Def::cmac_register_type subkeys;
-            ASSERT_TRUE(subkeys.deriveSubkeys(testing::opensslEcb(ecb, key, NOctetString(16, 0), true)));
-            EXPECT_EQ(subkeys.k1(), hexOctets(record.at("K1"))) << label;
-            EXPECT_EQ(subkeys.k2(), hexOctets(record.at("K2"))) << label;
-            EXPECT_EQ(subkeys.chain(), NOctetString(16, 0));
-        }
-        testing::withProbe(testing::aesForKey(key), [&](auto& c) {
-            ASSERT_EQ(c.setKeyBytes(key), ok);
-            EXPECT_EQ(sign(c, cmacSingle, 128, message).tag, tag) << label;
-            EXPECT_EQ(verify(c, cmacSingle, 128, tag, message), ok) << label;
-            // Cut into two parts at every offset, with an empty part between them.
-            for (std::size_t at = 0; at <= message.size(); ++at) {
-                const NOctetString head(message.begin(), message.begin() + at);
-                const NOctetString tail(message.begin() + at, message.end());
-                NOctetString out;
-                ASSERT_EQ(c.beginSign(cmacSingle, 0, 128, {}), ok);
-                ASSERT_EQ(c.doSignUpdate(head), ok);
-                ASSERT_EQ(c.doSignUpdate({}), ok);
-                ASSERT_EQ(c.doSignUpdate(tail), ok);
-                ASSERT_EQ(c.doSignFinal(out), ok);
-                EXPECT_EQ(out, tag) << label << ", cut at " << at;
-                ASSERT_EQ(c.beginVerify(cmacSingle, 0, 128, {}), ok);
-                ASSERT_EQ(c.doVerifyUpdate(head), ok);
-                ASSERT_EQ(c.doVerifyUpdate(tail), ok);
-                EXPECT_EQ(c.doVerifyFinal(tag), ok) << label << ", cut at " << at;
+            if (record.count("K1") != 0) {
+                const EVP_CIPHER* ecb = key.size() == 16 ? EVP_aes_128_ecb() : key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+                Def::cmac_register_type subkeys;
+                ASSERT_TRUE(subkeys.deriveSubkeys(testing::opensslEcb(ecb, key, NOctetString(16, 0), true)));
+                EXPECT_EQ(subkeys.k1(), hexOctets(record.at("K1"))) << label;
+                EXPECT_EQ(subkeys.k2(), hexOctets(record.at("K2"))) << label;
+                EXPECT_EQ(subkeys.chain(), NOctetString(16, 0));
             }
-        });
-    }
-    EXPECT_EQ(runs, 12);
+            testing::withProbe(testing::aesForKey(key), [&](auto& c) {
+                ASSERT_EQ(c.setKeyBytes(key), ok);
+                EXPECT_EQ(sign(c, cmacSingle, 128, message).tag, tag) << label;
+                EXPECT_EQ(verify(c, cmacSingle, 128, tag, message), ok) << label;
+                // Cut into two parts at every offset, with an empty part between them.
+                for (std::size_t at = 0; at <= message.size(); ++at) {
+                    const NOctetString head(message.begin(), message.begin() + at);
+                    const NOctetString tail(message.begin() + at, message.end());
+                    NOctetString out;
+                    ASSERT_EQ(c.beginSign(cmacSingle, 0, 128, {}), ok);
+                    ASSERT_EQ(c.doSignUpdate(head), ok);
+                    ASSERT_EQ(c.doSignUpdate({}), ok);
+                    ASSERT_EQ(c.doSignUpdate(tail), ok);
+                    ASSERT_EQ(c.doSignFinal(out), ok);
+                    EXPECT_EQ(out, tag) << label << ", cut at " << at;
+                    ASSERT_EQ(c.beginVerify(cmacSingle, 0, 128, {}), ok);
+                    ASSERT_EQ(c.doVerifyUpdate(head), ok);
+                    ASSERT_EQ(c.doVerifyUpdate(tail), ok);
+                    EXPECT_EQ(c.doVerifyFinal(tag), ok) << label << ", cut at " << at;
+                }
+            });
+        }
+        EXPECT_EQ(runs, 12);
+    });
 }
 
 // Triple DES E-D-E: the keys and messages of the TDEA examples of SP 800-38B (three keys, and
@@ -175,34 +178,36 @@ TEST(Cmac, EeeCascadeRunsEveryBlockThroughThreeKeys) {
 }
 
 TEST(Cmac, WycheproofAesCmac) {
-    const nlohmann::json file = testing::readWycheproof("aes_cmac_test.json");
-    int checked = 0;
-    int otherKeySizes = 0;
-    for (const auto& group : file["testGroups"]) {
-        const auto width = group["tagSize"].get<std::uint32_t>();
-        for (const auto& t : group["tests"]) {
-            const NOctetString key = hexOctets(t["key"]);
-            const NOctetString message = hexOctets(t["msg"]);
-            const NOctetString tag = hexOctets(t["tag"]);
-            const std::string id = "tcId " + std::to_string(t["tcId"].get<int>());
-            if (key.size() != 16 && key.size() != 24 && key.size() != 32) {
-                // Keys of no AES size: the cipher would cut them into AES keys or refuse them.
-                ++otherKeySizes;
-                continue;
-            }
-            ++checked;
-            const std::unique_ptr<NBlockCipher> c = createBlockCipher(testing::aesForKey(key));
-            ASSERT_EQ(c->setKeyBytes(key), ok) << id;
-            if (t["result"] == "valid") {
-                EXPECT_EQ(sign(*c, cmacSingle, width, message).tag, tag) << id;
-                EXPECT_EQ(verify(*c, cmacSingle, width, tag, message), ok) << id;
-            } else {
-                EXPECT_EQ(verify(*c, cmacSingle, width, tag, message), mismatch) << id;
+    testing::forEachPath([&] {
+        const nlohmann::json file = testing::readWycheproof("aes_cmac_test.json");
+        int checked = 0;
+        int otherKeySizes = 0;
+        for (const auto& group : file["testGroups"]) {
+            const auto width = group["tagSize"].get<std::uint32_t>();
+            for (const auto& t : group["tests"]) {
+                const NOctetString key = hexOctets(t["key"]);
+                const NOctetString message = hexOctets(t["msg"]);
+                const NOctetString tag = hexOctets(t["tag"]);
+                const std::string id = "tcId " + std::to_string(t["tcId"].get<int>());
+                if (key.size() != 16 && key.size() != 24 && key.size() != 32) {
+                    // Keys of no AES size: the cipher would cut them into AES keys or refuse them.
+                    ++otherKeySizes;
+                    continue;
+                }
+                ++checked;
+                const std::unique_ptr<NBlockCipher> c = createBlockCipher(testing::aesForKey(key));
+                ASSERT_EQ(c->setKeyBytes(key), ok) << id;
+                if (t["result"] == "valid") {
+                    EXPECT_EQ(sign(*c, cmacSingle, width, message).tag, tag) << id;
+                    EXPECT_EQ(verify(*c, cmacSingle, width, tag, message), ok) << id;
+                } else {
+                    EXPECT_EQ(verify(*c, cmacSingle, width, tag, message), mismatch) << id;
+                }
             }
         }
-    }
-    EXPECT_EQ(checked, 306);
-    EXPECT_EQ(otherKeySizes, 5);
+        EXPECT_EQ(checked, 306);
+        EXPECT_EQ(otherKeySizes, 5);
+    });
 }
 
 TEST(Cmac, VerificationMatchesOnlyTheExactTag) {
@@ -273,6 +278,59 @@ TEST(Cmac, ModesAndKeys) {
     ASSERT_EQ(copy.doSignUpdate(NOctetString(message.begin() + 17, message.end())), ok);
     ASSERT_EQ(copy.doSignFinal(out), ok);
     EXPECT_EQ(out, tag);
+}
+
+// AES CMAC against OpenSSL from the empty message through two rounds of an eight-block loop
+// with each ragged tail to many blocks, whole and partial last blocks, on both paths, signed
+// at once and in update calls cut inside blocks; and E-D-E and E-E-E AES the same on both.
+TEST(Cmac, AesFromNoBlockToManyOnBothPaths) {
+    const char* const names[] = {"AES-128-CBC", "AES-192-CBC", "AES-256-CBC"};
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 17; ++n) {
+        lengths.push_back(16 * n);
+        lengths.push_back(16 * n + 7);
+    }
+    lengths.push_back(16 * 1000);
+    lengths.push_back(16 * 1000 + 1);
+    std::mt19937_64 rng(0xC3AC);
+    for (std::int32_t algorithm = Def::algorithmAes128; algorithm <= Def::algorithmAes256; ++algorithm) {
+        const std::size_t keyOctets = 8 * static_cast<std::size_t>(algorithm + 1);
+        for (std::size_t length : lengths) {
+            const NOctetString raw = randomOctets(rng, 3 * keyOctets);
+            const NOctetString key(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(keyOctets));
+            const NOctetString message = randomOctets(rng, length);
+            const NOctetString expected = testing::opensslCmac(names[algorithm - 1], key, message);
+            const std::string label = std::string(names[algorithm - 1]) + ", " + std::to_string(length) + " octets";
+            testing::withProbe(algorithm, [&](auto& c) {
+                ASSERT_EQ(c.setKeyBytes(key), ok);
+                NOctetString cascaded[2][2];  // [E-D-E, E-E-E][path]
+                for (int path = 0; path < 2; ++path) {
+                    const processor::ScopedFeatures features(path == 0 ? processor::detectedFeatures() : 0u);
+                    SCOPED_TRACE(path == 0 ? "the processor's instructions" : "portable code");
+                    ASSERT_EQ(c.setKeyBytes(key), ok);
+                    EXPECT_EQ(sign(c, cmacSingle, 128, message).tag, expected) << label;
+                    ASSERT_EQ(c.beginSign(cmacSingle, 0, 128, {}), ok);
+                    std::size_t from = 0;
+                    for (std::size_t to : {std::size_t{5}, length / 2 + 3, length}) {
+                        if (to < from || to > length) continue;
+                        ASSERT_EQ(c.doSignUpdate(NOctetString(message.begin() + from, message.begin() + to)), ok);
+                        from = to;
+                    }
+                    NOctetString tag;
+                    ASSERT_EQ(c.doSignFinal(tag), ok);
+                    EXPECT_EQ(tag, expected) << label << " in calls";
+                    ASSERT_EQ(c.setKeyBytes(raw), ok);
+                    for (int k = 0; k < 2; ++k) {
+                        const Result r = sign(c, Mode{k == 0 ? Def::cascadeEde : Def::cascadeEee, Def::chainingCmac}, 128, message);
+                        ASSERT_EQ(r.status, ok) << label;
+                        cascaded[k][path] = r.tag;
+                    }
+                }
+                EXPECT_EQ(cascaded[0][0], cascaded[0][1]) << label << " E-D-E";
+                EXPECT_EQ(cascaded[1][0], cascaded[1][1]) << label << " E-E-E";
+            });
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// HMAC over every digest: the RFC test cases, Wycheproof's HMAC-SHA vectors, OpenSSL's HMAC
-// on random keys around the block size, truncation, and the keyed-digest protocol.
+// HMAC over every digest: the RFC test cases and Wycheproof's HMAC-SHA vectors (with the
+// processor's instructions and with the portable code), OpenSSL's HMAC on random keys around
+// the block size, truncation, and the keyed-digest protocol.
 
 #include <openssl/hmac.h>
 
@@ -14,6 +15,7 @@
 
 #include "digest/hmac.h"
 #include "digest_support.h"
+#include "processor_paths.h"
 
 namespace quorvel::testing {
 namespace {
@@ -181,10 +183,12 @@ void checkMac(digest_algorithm_type id, const NOctetString& key, const NOctetStr
 }
 
 TEST(Hmac, PublishedTestCases) {
-    for (const hmac_vector_type& v : macVectors) {
-        SCOPED_TRACE(std::to_string(v.id) + " " + v.message);
-        checkMac(v.id, octets(v.key), octets(v.message), v.bits, v.mac);
-    }
+    forEachProcessorPath([&] {
+        for (const hmac_vector_type& v : macVectors) {
+            SCOPED_TRACE(std::to_string(v.id) + " " + v.message);
+            checkMac(v.id, octets(v.key), octets(v.message), v.bits, v.mac);
+        }
+    });
 }
 
 // Wycheproof's MAC tests: a valid tag must come out, an invalid (modified) one must not.
@@ -196,28 +200,30 @@ TEST(Hmac, WycheproofVectors) {
                                                      {"hmac_sha256_test.json", hashSha256},
                                                      {"hmac_sha384_test.json", hashSha384},
                                                      {"hmac_sha512_test.json", hashSha512}};
-    for (const auto& [file, id] : files) {
-        std::ifstream in(std::string(root) + "/wycheproof/" + file);
-        ASSERT_TRUE(in) << file;
-        const nlohmann::json suite = nlohmann::json::parse(in);
-        std::size_t checked = 0;
-        for (const auto& group : suite.at("testGroups")) {
-            const auto bits = group.at("tagSize").get<std::uint32_t>();
-            for (const auto& test : group.at("tests")) {
-                SCOPED_TRACE(std::string(file) + " tcId " + std::to_string(test.at("tcId").get<int>()));
-                const std::string tag = test.at("tag");
-                const NOctetString mac = hmacOf(id, fromHex(test.at("key").get<std::string>()),
-                                                fromHex(test.at("msg").get<std::string>()), bits);
-                if (test.at("result") == "valid") {
-                    EXPECT_EQ(toHex(mac), tag);
-                } else {
-                    EXPECT_NE(toHex(mac), tag);
+    forEachProcessorPath([&] {
+        for (const auto& [file, id] : files) {
+            std::ifstream in(std::string(root) + "/wycheproof/" + file);
+            ASSERT_TRUE(in) << file;
+            const nlohmann::json suite = nlohmann::json::parse(in);
+            std::size_t checked = 0;
+            for (const auto& group : suite.at("testGroups")) {
+                const auto bits = group.at("tagSize").get<std::uint32_t>();
+                for (const auto& test : group.at("tests")) {
+                    SCOPED_TRACE(std::string(file) + " tcId " + std::to_string(test.at("tcId").get<int>()));
+                    const std::string tag = test.at("tag");
+                    const NOctetString mac = hmacOf(id, fromHex(test.at("key").get<std::string>()),
+                                                    fromHex(test.at("msg").get<std::string>()), bits);
+                    if (test.at("result") == "valid") {
+                        EXPECT_EQ(toHex(mac), tag);
+                    } else {
+                        EXPECT_NE(toHex(mac), tag);
+                    }
+                    ++checked;
                 }
-                ++checked;
             }
+            EXPECT_EQ(checked, suite.at("numberOfTests").get<std::size_t>()) << file;
         }
-        EXPECT_EQ(checked, suite.at("numberOfTests").get<std::size_t>()) << file;
-    }
+    });
 }
 
 NOctetString opensslHmac(const EVP_MD* md, const NOctetString& key, const NOctetString& message) {

@@ -1,6 +1,6 @@
 // Published digests of every algorithm, each driven through one check that computes it in
 // one call, split in two at every point, through a clone and through an exported state
-// taken at the split.
+// taken at the split; with the processor's instructions and with the portable code.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "digest_support.h"
+#include "processor_paths.h"
 
 namespace quorvel::testing {
 namespace {
@@ -173,7 +174,8 @@ class KnownAnswer : public ::testing::TestWithParam<digest_vector_type> {};
 
 TEST_P(KnownAnswer, OneCallSplitCloneAndResume) {
     const digest_vector_type& v = GetParam();
-    checkDigest(v.id, text(v.message, v.repeat), v.expected);
+    const NOctetString message = text(v.message, v.repeat);
+    forEachProcessorPath([&] { checkDigest(v.id, message, v.expected); });
 }
 
 std::string vectorName(const ::testing::TestParamInfo<digest_vector_type>& info) {

@@ -116,6 +116,68 @@ TEST(RsaPrimitive, CrtOverSevenPrimesEqualsOpensslExponentiation) {
     BN_CTX_free(ctx);
 }
 
+// A random odd number of exactly `bits` bits.
+Number randomOddNumber(std::mt19937_64& rng, std::uint32_t bits) {
+    NOctetString octets((bits + 7) / 8);
+    for (std::uint8_t& octet : octets) octet = static_cast<std::uint8_t>(rng());
+    octets[0] |= 0x80;
+    Number x = unsignedNumber(octets);
+    x >>= static_cast<std::int32_t>(octets.size() * 8 - bits);
+    x |= Number(1);
+    return x;
+}
+
+// Garner's recombination for coefficients in every form a key may hold, against OpenSSL's
+// BIGNUM: m = x^dQ mod q, h = (x^dP mod p - m) qInv mod p (least non-negative, qInv as held,
+// reduced or not, negative or zero), m + q h. The moduli need not be prime for the formula,
+// nor the exponents long. The last shape has p just above 2^16384, where h's product before
+// its reduction no longer fits the numbers, and q small enough that the recombination does.
+TEST(RsaPrimitive, GarnerCoefficientInEveryFormEqualsOpenssl) {
+    std::mt19937_64 rng(17);
+    auto randomOdd = [&rng](std::uint32_t bits) { return randomOddNumber(rng, bits); };
+    BN_CTX* ctx = BN_CTX_new();
+    struct Shape {
+        std::uint32_t qBits;
+        std::uint32_t pBits;
+    };
+    for (const Shape shape : {Shape{1024, 1024}, Shape{1100, 1000}, Shape{999, 1001}, Shape{1000, 16390}}) {
+        const Number q = randomOdd(shape.qBits);
+        const Number p = randomOdd(shape.pBits);
+        const Number dQ = randomOdd(100);  // short exponents: only the recombination is under test
+        const Number dP = randomOdd(100);
+        const Number reduced = randomBelow(rng, p);
+        Number above(reduced);
+        above += p;
+        Number negative(reduced);
+        negative -= p;
+        Number pMinusOne(p);
+        --pMinusOne;
+        for (const Number& coefficient : {reduced, above, negative, Number(0), Number(p), pMinusOne}) {
+            SCOPED_TRACE(::testing::Message() << shape.qBits << "/" << shape.pBits << " bits, coefficient of "
+                                              << coefficient.bitLength() << " bits, sign " << coefficient.sign());
+            PrivateKey key;
+            ASSERT_EQ(key.setCrtKey({{q, dQ, 0}, {p, dP, coefficient}}, Number(65537)), NCipherDef::statusOk);
+            const Number x = randomBelow(rng, key.modulus());
+            Bn m1(BN_new()), m2(BN_new()), h(BN_new()), expected(BN_new());
+            Number magnitude(coefficient);
+            if (coefficient.sign() == NLongNum::signNegative) magnitude.negate();
+            const Bn bq = toBn(q), bp = toBn(p), bx = toBn(x), bt = toBn(magnitude);
+            BN_set_negative(bt.get(), coefficient.sign() == NLongNum::signNegative ? 1 : 0);
+            BN_mod_exp(m1.get(), bx.get(), toBn(dQ).get(), bq.get(), ctx);
+            BN_mod_exp(m2.get(), bx.get(), toBn(dP).get(), bp.get(), ctx);
+            BN_sub(h.get(), m2.get(), m1.get());
+            BN_mul(h.get(), h.get(), bt.get(), ctx);
+            BN_nnmod(h.get(), h.get(), bp.get(), ctx);
+            BN_mul(expected.get(), h.get(), bq.get(), ctx);
+            BN_add(expected.get(), expected.get(), m1.get());
+            Number out;
+            ASSERT_TRUE(key.privateOperation(x, out));
+            EXPECT_EQ(out, fromBn(expected.get()));
+        }
+    }
+    BN_CTX_free(ctx);
+}
+
 // n = 143 = 11 * 13, e = 7, d = 43, and the three-prime 2431 = 11 * 13 * 17 with d = 103.
 class RsaPrimitiveEdges : public ::testing::Test {
 protected:
@@ -191,13 +253,7 @@ TEST_F(RsaPrimitiveEdges, RefusalsLeaveTheOutputAlone) {
 // no longer fits the numbers: the primitives refuse instead of answering a cut result.
 TEST(RsaPrimitive, KeysTooLongForTheNumbersRefuseInexactResults) {
     std::mt19937_64 rng(20000);
-    auto randomOdd = [&rng](std::uint32_t bits) {
-        NOctetString octets((bits + 7) / 8);
-        for (std::uint8_t& octet : octets) octet = static_cast<std::uint8_t>(rng());
-        octets[0] |= 0x80;
-        octets.back() |= 1;
-        return unsignedNumber(octets);
-    };
+    auto randomOdd = [&rng](std::uint32_t bits) { return randomOddNumber(rng, bits); };
     const Number n = randomOdd(20000);
     const Number x = randomBelow(rng, n);
     PublicKey pub;
