@@ -1,13 +1,14 @@
-// Modular exponentiation against GMP: both methods, odd and even moduli, the multiply-add
-// path and the portable one, and the errors.
+// Modular exponentiation against GMP: both methods, odd and even moduli, and the errors. Tests
+// over the processor's paths run odd moduli of two cells and more through the 52-bit
+// multiply-add products where the processor has them, and through the 24-bit ones without.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "bigint/long_int_digits.h"
-#include "bigint/processor.h"
 #include "gmp_oracle.h"
+#include "processor_paths.h"
 
 namespace quorvel {
 namespace {
@@ -36,18 +37,6 @@ mpz_class powModAt(const mpz_class& b, const mpz_class& e, const mpz_class& m) {
     return toMpz(r);
 }
 
-// Runs `body` with every instruction the processor has (odd moduli of two cells and more then
-// take the 52-bit multiply-add path where there is one) and once more on the portable code.
-template <class Body>
-void forEachPath(Body body) {
-    {
-        SCOPED_TRACE("processor's instructions");
-        body();
-    }
-    processor::ScopedFeatures portable(0);
-    SCOPED_TRACE("portable code");
-    body();
-}
 
 // Odd moduli of `bits` bits (random, 2^bits - 1 whose limbs are all ones where bits is a
 // multiple of 52, 2^bits + 1, and 2^bits plus a short odd value, whose top limb is almost
@@ -98,31 +87,33 @@ TEST(PowMod, Errors) {
 }
 
 TEST(PowMod, AgreesWithGmp) {
-    forEachPath([] { testing::forEachRowKernel([&] {
-        testing::Operands ops(61);
-        // Exponents on both sides of the window threshold (10 cells = 240 bits), moduli odd and
-        // even, bases below and above the modulus.
-        for (std::uint32_t mbits : {2u, 17u, 24u, 25u, 100u, 1024u, 2048u}) {
-            for (std::uint32_t ebits : {1u, 2u, 17u, 216u, 217u, 240u, 241u, 511u, 512u, 2048u}) {
-                for (bool odd : {true, false}) {
-                    mpz_class m = ops.magnitude(mbits);
-                    if (odd) m |= 1; else m &= ~mpz_class(1);
-                    if (m < 2) m = 2;
-                    const mpz_class e = ops.magnitude(ebits);
-                    const mpz_class b = ops.magnitude(1 + ops.below(mbits + 30));
-                    ASSERT_EQ(toMpz(powMod(fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m))), gmpPowMod(b, e, m))
-                        << mbits << " " << ebits << " odd " << odd;
+    testing::forEachProcessorPath([] {
+        testing::forEachRowKernel([&] {
+            testing::Operands ops(61);
+            // Exponents on both sides of the window threshold (10 cells = 240 bits), moduli odd and
+            // even, bases below and above the modulus.
+            for (std::uint32_t mbits : {2u, 17u, 24u, 25u, 100u, 1024u, 2048u}) {
+                for (std::uint32_t ebits : {1u, 2u, 17u, 216u, 217u, 240u, 241u, 511u, 512u, 2048u}) {
+                    for (bool odd : {true, false}) {
+                        mpz_class m = ops.magnitude(mbits);
+                        if (odd) m |= 1; else m &= ~mpz_class(1);
+                        if (m < 2) m = 2;
+                        const mpz_class e = ops.magnitude(ebits);
+                        const mpz_class b = ops.magnitude(1 + ops.below(mbits + 30));
+                        ASSERT_EQ(powModAt<32768>(b, e, m), gmpPowMod(b, e, m))
+                            << mbits << " " << ebits << " odd " << odd;
+                    }
                 }
             }
-        }
-    }); });
+        });
+    });
 }
 
 TEST(PowMod, ModuliOfEveryShapeAroundLimbAndRegisterSizes) {
     // Sizes on both sides of multiples of 52 bits (a limb) and 416 bits (eight limbs, one
     // register), of the limb counts L = ceil((bits + 2) / 52) that fill the registers' L + 1
     // limbs exactly, and up to the largest modulus the Montgomery path takes at this capacity.
-    forEachPath([] {
+    testing::forEachProcessorPath([] {
         testing::Operands ops(67);
         for (std::uint32_t bits : {2u,    3u,    23u,   24u,   25u,   48u,   50u,   51u,   52u,   53u,   103u,
                                    104u,  105u,  362u,  414u,  415u,  416u,  417u,  778u,  1023u, 1024u, 1025u,
@@ -136,7 +127,7 @@ TEST(PowMod, ModuliOfEveryShapeAroundLimbAndRegisterSizes) {
 
 TEST(PowMod, OtherDigitWidthsAndHugeExponents) {
     // Capacities with 27-bit and 23-bit digits, and exponents far longer than the modulus.
-    forEachPath([] {
+    testing::forEachProcessorPath([] {
         testing::Operands ops(68);
         for (std::uint32_t bits : {30u, 52u, 53u, 100u, 126u}) checkModuliOfEveryShape<256>(ops, bits, bits);
         for (std::uint32_t bits : {46u, 47u, 1000u, 3000u}) checkModuliOfEveryShape<65536>(ops, bits, 200);
@@ -148,7 +139,7 @@ TEST(PowMod, ModuliAtTheEndOfTheMultiplyAddReach) {
     // The multiply-add products keep limb sums below 2^64 for up to 512 limbs: a modulus of
     // 26000 bits (501 limbs) is the longest they take, one of 27000 bits goes to the 24-bit
     // products.
-    forEachPath([] {
+    testing::forEachProcessorPath([] {
         testing::Operands ops(69);
         for (std::uint32_t bits : {26000u, 27000u}) {
             const mpz_class m = ops.magnitude(bits) | 1;
@@ -217,31 +208,31 @@ TEST(PowMod, ResultMayBeAnyArgument) {
 }
 
 TEST(PowMod, StepwiseAsksAfterEveryBitAndStops) {
-  forEachPath([] {
-    testing::Operands ops(66);
-    for (std::uint32_t mbits : {64u, 1024u, 2048u}) {
-        for (bool odd : {true, false}) {
-            mpz_class m = ops.magnitude(mbits);
-            m = odd ? mpz_class(m | 1) : mpz_class(m & ~mpz_class(1));
-            const mpz_class b = ops.magnitude(mbits + 5);
-            const mpz_class e = ops.magnitude(300);
-            Int r;
-            int asked = 0;
-            ASSERT_TRUE(Int::powModStepwise(r, fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m), [&] {
-                ++asked;
-                return true;
-            }));
-            EXPECT_EQ(toMpz(r), gmpPowMod(b, e, m));
-            EXPECT_EQ(asked, 300);
-            Int stopped(77);
-            asked = 0;
-            EXPECT_FALSE(Int::powModStepwise(stopped, fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m),
-                                             [&] { return ++asked < 10; }));
-            EXPECT_EQ(asked, 10);
-            EXPECT_EQ(stopped, Int(77)) << "a stopped power writes nothing";
+    testing::forEachProcessorPath([] {
+        testing::Operands ops(66);
+        for (std::uint32_t mbits : {64u, 1024u, 2048u}) {
+            for (bool odd : {true, false}) {
+                mpz_class m = ops.magnitude(mbits);
+                m = odd ? mpz_class(m | 1) : mpz_class(m & ~mpz_class(1));
+                const mpz_class b = ops.magnitude(mbits + 5);
+                const mpz_class e = ops.magnitude(300);
+                Int r;
+                int asked = 0;
+                ASSERT_TRUE(Int::powModStepwise(r, fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m), [&] {
+                    ++asked;
+                    return true;
+                }));
+                EXPECT_EQ(toMpz(r), gmpPowMod(b, e, m));
+                EXPECT_EQ(asked, 300);
+                Int stopped(77);
+                asked = 0;
+                EXPECT_FALSE(Int::powModStepwise(stopped, fromMpz<32768>(b), fromMpz<32768>(e), fromMpz<32768>(m),
+                                                 [&] { return ++asked < 10; }));
+                EXPECT_EQ(asked, 10);
+                EXPECT_EQ(stopped, Int(77)) << "a stopped power writes nothing";
+            }
         }
-    }
-  });
+    });
     Int zero;
     EXPECT_TRUE(Int::powModStepwise(zero, Int(0), Int(5), Int(7), [] { return true; }));
     EXPECT_TRUE(zero.isZero());
