@@ -60,8 +60,9 @@ void reduceOnce(cell_t* x, const cell_t* m, std::uint32_t lanes) noexcept;
 
 }  // namespace ifma
 
-// The Montgomery multiplier on the IFMA kernels, with the interface of MontgomeryMultiplier
-// (power.h): the form storage is guard + lanes cells, fromForm writes n cells.
+// The Montgomery multiplier on the multiply-add kernels, with the interface of
+// MontgomeryMultiplier (power.h): the form storage is guard + lanes cells, fromForm writes n
+// cells. Its results equal those of the products on digits: both are exact.
 template <unsigned W>
 class IfmaMontgomeryMultiplier {
     using D = Digits<W>;
@@ -74,10 +75,13 @@ public:
 
     // REQUIRES: m odd, m[n - 1] != 0, fits(m, n).
     IfmaMontgomeryMultiplier(const cell_t* m, std::uint32_t n)
-        : m_(m), n_(n), stride_(0), frame_(3 * (ifma::guard + ifma::lanesFor(ifma::limbsFor(significantBits(m, n))))) {
-        mod_.limbs = ifma::limbsFor(significantBits(m, n));
-        mod_.lanes = ifma::lanesFor(mod_.limbs);
-        stride_ = ifma::guard + mod_.lanes;
+        : m_(m),
+          n_(n),
+          limbs_(ifma::limbsFor(significantBits(m, n))),
+          stride_(ifma::guard + ifma::lanesFor(limbs_)),
+          frame_(3 * std::size_t{stride_}) {
+        mod_.limbs = limbs_;
+        mod_.lanes = stride_ - ifma::guard;
         zero(frame_.data(), 3 * std::size_t{stride_});
         cell_t* modLimbs = frame_.data() + ifma::guard;
         r2_ = modLimbs + stride_;
@@ -132,6 +136,7 @@ private:
 
     const cell_t* m_;
     std::uint32_t n_;
+    std::uint32_t limbs_;
     std::uint32_t stride_;
     ScratchFrame frame_;  // the modulus, R^2 mod m and a working value, each with its guard
     ifma::Modulus mod_{};

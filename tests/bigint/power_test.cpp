@@ -1,6 +1,7 @@
 // Modular exponentiation against GMP: both methods, odd and even moduli, and the errors. Tests
 // over the processor's paths run odd moduli of two cells and more through the 52-bit
-// multiply-add products where the processor has them, and through the 24-bit ones without.
+// multiply-add products where the processor has them, and through the products on the
+// numbers' own digits without.
 
 #include <gtest/gtest.h>
 
@@ -137,8 +138,8 @@ TEST(PowMod, OtherDigitWidthsAndHugeExponents) {
 
 TEST(PowMod, ModuliAtTheEndOfTheMultiplyAddReach) {
     // The multiply-add products keep limb sums below 2^64 for up to 512 limbs: a modulus of
-    // 26000 bits (501 limbs) is the longest they take, one of 27000 bits goes to the 24-bit
-    // products.
+    // 26000 bits (501 limbs) is the longest they take, one of 27000 bits goes to the products on
+    // 23-bit digits.
     testing::forEachProcessorPath([] {
         testing::Operands ops(69);
         for (std::uint32_t bits : {26000u, 27000u}) {
