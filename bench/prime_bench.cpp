@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "instruction_runs.h"
 #include "median_timing.h"
 #include "prime/prime_generator.h"
 
@@ -15,6 +16,11 @@ using quorvel::NLongInt;
 using Int = NLongInt<32768>;
 using Tester = quorvel::NPrimeTester_MR10<Int>;
 using Generator = quorvel::NPrimeGenerator<Int, Tester>;
+
+// Without the vector and multiply-add instructions on either side first: OpenSSL's AVX2,
+// BMI2, AVX-512 F, ADX and IFMA bits of its second capability word (instruction_runs.h).
+const bool labelled = vantaro::bench::runWithoutInstructionsFirst(":~0x290120", "vector and multiply-add instructions",
+                                                                   quorvel::processor::featureAvx512Ifma);
 
 constexpr int searchesPerSize = 9;  // the reported time is the median of these searches
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "instruction_runs.h"
 #include "rsa/rsa_private_key.h"
 #include "rsa/rsa_public_key.h"
 
@@ -23,6 +24,11 @@ using quorvel::NRsaDef;
 using PublicKey = quorvel::NRsaPublicKey<16384>;
 using PrivateKey = quorvel::NRsaPrivateKey<16384>;
 using Number = PrivateKey::number_type;
+
+// Without the vector and multiply-add instructions on either side first: OpenSSL's AVX2,
+// BMI2, AVX-512 F, ADX and IFMA bits of its second capability word (instruction_runs.h).
+const bool labelled = vantaro::bench::runWithoutInstructionsFirst(":~0x290120", "vector and multiply-add instructions",
+                                                                   quorvel::processor::featureAvx512Ifma);
 
 const NOctetString message(100, 0x5A);
 
