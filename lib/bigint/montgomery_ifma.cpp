@@ -16,8 +16,9 @@ namespace {
 #define QUORVEL_IFMA __attribute__((target("avx512f,avx512ifma,avx512vl,avx512bw")))
 
 QUORVEL_IFMA inline __m512i load(const cell_t* p) noexcept { return _mm512_loadu_si512(p); }
-// Lane i of x.
-QUORVEL_IFMA inline cell_t lane(__m512i x, int i) noexcept {
+// Lane i of x (a constant, as the extraction's immediate operand must be).
+template <int i>
+QUORVEL_IFMA inline cell_t lane(__m512i x) noexcept {
     const __m128i pair = _mm512_maskz_extracti32x4_epi32(0xF, x, i / 2);
     return static_cast<cell_t>(i % 2 == 0 ? _mm_cvtsi128_si64(pair) : _mm_extract_epi64(pair, 1));
 }
@@ -75,7 +76,7 @@ QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b
     __m512i u = zero;
     if constexpr (scalarChain) {
         limb0 = (a[0] * b[0]) & limbMask;
-        limb1 = lane(acc[0], 1);
+        limb1 = lane<1>(acc[0]);
     } else {
         u = madd52lo(zero, broadcast0(acc[0]), k0);
     }
@@ -109,7 +110,7 @@ QUORVEL_IFMA void almostMontgomery(cell_t* out, const cell_t* a, const cell_t* b
             const cell_t c = (limb0 + (static_cast<cell_t>(um0) & limbMask)) >> limbBits;
             limb0 = limb1 + ((uScalar * m[1]) & limbMask) + static_cast<cell_t>(um0 >> limbBits) + c +
                     ((a[0] * bNext) & limbMask);
-            limb1 = lane(sum[0], 2);
+            limb1 = lane<2>(sum[0]);
         } else {
             // New limb 0 = limb 1 + limb 0's carry, formed in lane 0 (in-lane moves only) and
             // spread to every lane.

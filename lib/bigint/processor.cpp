@@ -3,25 +3,49 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace quorvel::processor {
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
+// The registers whose state the operating system saves (XCR0): the vector extensions are of
+// use only where it saves them.
+unsigned long long savedStates() noexcept {
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (static_cast<unsigned long long>(high) << 32) | low;
+}
+#endif
+
+// From CPUID: leaf 1 (ECX) and leaf 7 (EBX, ECX), with XCR0 for the AVX and AVX-512 states.
 unsigned readFeatures() noexcept {
     unsigned features = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    const bool sse41 = __builtin_cpu_supports("sse4.1");
-    if (sse41 && __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul")) features |= featureAes;
-    if (sse41 && __builtin_cpu_supports("sha")) features |= featureSha;
-    if (__builtin_cpu_supports("avx2")) features |= featureAvx2;
-    if (__builtin_cpu_supports("avx512f")) features |= featureAvx512;
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
-        features |= featureAvx512Ifma;
-    }
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes")) features |= featureVaes;
-    if (__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx")) features |= featureMulx;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return 0;
+    const auto bit = [](unsigned reg, int n) { return ((reg >> n) & 1) != 0; };
+    const bool sse41 = bit(c, 19);
+    const bool osxsave = bit(c, 27);
+    const bool aes = bit(c, 25) && bit(c, 1);  // AES-NI and PCLMULQDQ
+    const unsigned long long xcr0 = osxsave ? savedStates() : 0;
+    const bool avxState = (xcr0 & 0x6) == 0x6;      // SSE and AVX registers
+    const bool avx512State = (xcr0 & 0xE6) == 0xE6;  // and the opmask and upper ZMM registers
+    unsigned b7 = 0, c7 = 0;
+    if (__get_cpuid_count(7, 0, &a, &b7, &c7, &d) == 0) b7 = c7 = 0;
+
+    if (sse41 && aes) features |= featureAes;
+    if (sse41 && bit(b7, 29)) features |= featureSha;
+    if (avxState && bit(c, 28) && bit(b7, 5)) features |= featureAvx2;
+    const bool avx512f = avx512State && bit(b7, 16);
+    if (avx512f) features |= featureAvx512;
+    if (avx512f && bit(b7, 21) && bit(b7, 30) && bit(b7, 31)) features |= featureAvx512Ifma;  // IFMA, BW, VL
+    if (avx512f && bit(c7, 9)) features |= featureVaes;
+    if (bit(b7, 8) && bit(b7, 19)) features |= featureMulx;  // BMI2 and ADX
 #endif
     return features;
 }

@@ -22,8 +22,12 @@ bool wideAllowed() noexcept { return processor::usesFeature(processor::featureVa
 }  // namespace
 }  // namespace quorvel::aesni
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("vaes,avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("vaes,avx512f")
+#endif
 
 namespace quorvel::aesni {
 namespace {
@@ -107,10 +111,18 @@ std::size_t cryptXorWide(const std::uint8_t* keys, const std::uint8_t* x, const 
 }  // namespace
 }  // namespace quorvel::aesni
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("aes,sse4.1"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("aes,sse4.1")
+#endif
 
 namespace quorvel::aesni {
 namespace {
@@ -300,4 +312,8 @@ void encryptFeedback(unsigned rounds, const std::uint8_t* keys, int kind, std::u
 
 }  // namespace quorvel::aesni
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
