@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "bigint/cells.h"
+#include "bigint/limbs.h"
 
 namespace quorvel::cells {
 
@@ -51,10 +52,6 @@ inline void mul(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mo
     mod.kernel(out, a, b, mod);
 }
 
-// The lx cells of `width` bits of x (x < 2^(52 lanes)) as `lanes` limbs.
-void toLimbs(cell_t* out, std::uint32_t lanes, const cell_t* x, std::uint32_t lx, unsigned width) noexcept;
-// The first n cells of `width` bits of the value in `lanes` limbs.
-void fromLimbs(cell_t* out, std::uint32_t n, const cell_t* x, std::uint32_t lanes, unsigned width) noexcept;
 // x := x - m when x >= m, for normalised limbs.
 void reduceOnce(cell_t* x, const cell_t* m, std::uint32_t lanes) noexcept;
 
@@ -86,7 +83,7 @@ public:
         cell_t* modLimbs = frame_.data() + ifma::guard;
         r2_ = modLimbs + stride_;
         t_ = r2_ + stride_;
-        ifma::toLimbs(modLimbs, mod_.lanes, m, n, W);
+        limbs::toLimbs<ifma::limbBits>(modLimbs, mod_.lanes, m, n, W);
         mod_.m = modLimbs;
         ifma::prepare(mod_);
         // R^2 mod m by division, R = 2^(52 L).
@@ -96,7 +93,7 @@ public:
         zero(f.data(), len);
         f.data()[len - 1] = cell_t{1} << (bit % W);
         D::div(nullptr, f.data() + len, f.data(), len, m, n);
-        ifma::toLimbs(r2_, mod_.lanes, f.data() + len, n, W);
+        limbs::toLimbs<ifma::limbBits>(r2_, mod_.lanes, f.data() + len, n, W);
     }
 
     std::uint32_t formCells() const noexcept { return stride_; }
@@ -106,9 +103,9 @@ public:
         if (lx >= n_) {
             ScratchFrame f(n_);
             D::div(nullptr, f.data(), x, lx, m_, n_);
-            ifma::toLimbs(t_, mod_.lanes, f.data(), n_, W);
+            limbs::toLimbs<ifma::limbBits>(t_, mod_.lanes, f.data(), n_, W);
         } else {
-            ifma::toLimbs(t_, mod_.lanes, x, lx, W);
+            limbs::toLimbs<ifma::limbBits>(t_, mod_.lanes, x, lx, W);
         }
         ifma::mul(out + ifma::guard, t_, r2_, mod_);
     }
@@ -122,7 +119,7 @@ public:
         t_[0] = 1;
         ifma::mul(t_, x + ifma::guard, t_, mod_);
         ifma::reduceOnce(t_, mod_.m, mod_.lanes);
-        ifma::fromLimbs(out, n_, t_, mod_.lanes, W);
+        limbs::fromLimbs<ifma::limbBits>(out, n_, t_, mod_.lanes, W);
     }
     // out := a b R^-1 mod m (below 2m); out may be a or b.
     void mul(cell_t* out, const cell_t* a, const cell_t* b) noexcept {
