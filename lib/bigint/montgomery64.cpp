@@ -30,7 +30,8 @@ inline void subtractOnce(cell_t* out, const cell_t* t, cell_t top, const cell_t*
 // Coarsely integrated operand scanning: per limb b_i, t := (t + a b_i + u m) / 2^64 with
 // u = (t + a b_i)_0 k0 mod 2^64, both products in one pass with a carry each. t stays below
 // 2m, in L limbs and a top limb of at most 1. The sizes up to `fixedLimbs` are compiled with
-// the count fixed, so that t stays on the stack and the loops unroll.
+// the count fixed, so that t stays on the stack and the loops unroll (fully up to 16 limbs,
+// where the compiler does it itself, and by the pragmas' count beyond).
 template <std::uint32_t fixed>
 void mulKernel(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod) noexcept {
     const std::uint32_t limbs = fixed != 0 ? fixed : mod.limbs;
@@ -47,6 +48,7 @@ void mulKernel(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod
         const cell_t u = s * k0;
         wide q = static_cast<wide>(u) * m[0] + s;
         cell_t c2 = high(q);
+#pragma GCC unroll 16
         for (std::uint32_t j = 1; j < limbs; ++j) {
             p = static_cast<wide>(a[j]) * bi + t[j] + c1;
             c1 = high(p);
@@ -74,6 +76,7 @@ void squareKernel(cell_t* out, const cell_t* a, const Modulus& mod) noexcept {
     for (std::uint32_t i = 0; i + 1 < limbs; ++i) {
         const cell_t ai = a[i];
         cell_t c = 0;
+#pragma GCC unroll 8
         for (std::uint32_t j = i + 1; j < limbs; ++j) {
             const wide p = static_cast<wide>(ai) * a[j] + t[i + j] + c;
             t[i + j] = low(p);
@@ -99,6 +102,7 @@ void squareKernel(cell_t* out, const cell_t* a, const Modulus& mod) noexcept {
     for (std::uint32_t i = 0; i < limbs; ++i) {
         const cell_t u = t[i] * k0;
         cell_t carry = 0;
+#pragma GCC unroll 16
         for (std::uint32_t j = 0; j < limbs; ++j) {
             const wide p = static_cast<wide>(u) * m[j] + t[i + j] + carry;
             t[i + j] = low(p);
