@@ -27,7 +27,7 @@ using MulKernel = void (*)(cell_t* out, const cell_t* a, const cell_t* b, const 
 using SquareKernel = void (*)(cell_t* out, const cell_t* a, const Modulus& mod) noexcept;
 
 // The modulus in limbs with what the products need. work has room for 2 L + 2 limbs, used by
-// the kernels for sizes they do not keep on the stack.
+// the kernel for sizes it does not keep on the stack.
 struct Modulus {
     const cell_t* m;
     cell_t k0;  // -m^-1 mod 2^64
