@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "bigint/scratch.h"
+#include "bigint/cells.h"
 
 namespace quorvel::cells::limbs {
 
@@ -45,6 +45,33 @@ void fromLimbs(cell_t* out, std::uint32_t n, const cell_t* x, std::uint32_t coun
         bits >>= width;
         held = held > width ? held - width : 0;
     }
+}
+
+// x mod m (x of lx cells of W bits, m of n cells with m[n - 1] != 0) as `count` limbs; x
+// itself when it is shorter than m.
+template <unsigned limbBits, unsigned W>
+void residueToLimbs(cell_t* out, std::uint32_t count, const cell_t* x, std::uint32_t lx, const cell_t* m,
+                    std::uint32_t n) {
+    if (lx >= n) {
+        ScratchFrame f(n);
+        Digits<W>::div(nullptr, f.data(), x, lx, m, n);
+        toLimbs<limbBits>(out, count, f.data(), n, W);
+    } else {
+        toLimbs<limbBits>(out, count, x, lx, W);
+    }
+}
+
+// R^2 mod m for R = 2^(limbBits rLimbs), as `count` limbs: what a Montgomery product with R
+// takes a value into its form with.
+template <unsigned limbBits, unsigned W>
+void radixSquaredToLimbs(cell_t* out, std::uint32_t count, std::uint32_t rLimbs, const cell_t* m, std::uint32_t n) {
+    const std::uint64_t bit = 2 * std::uint64_t{limbBits} * rLimbs;
+    const auto len = static_cast<std::uint32_t>(bit / W + 1);
+    ScratchFrame f(std::size_t{len} + n);
+    zero(f.data(), len);
+    f.data()[len - 1] = cell_t{1} << (bit % W);
+    Digits<W>::div(nullptr, f.data() + len, f.data(), len, m, n);
+    toLimbs<limbBits>(out, count, f.data() + len, n, W);
 }
 
 }  // namespace quorvel::cells::limbs

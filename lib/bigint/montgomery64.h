@@ -47,8 +47,6 @@ void prepare(Modulus& mod) noexcept;
 // the products on digits: both are exact.
 template <unsigned W>
 class Limb64MontgomeryMultiplier {
-    using D = Digits<W>;
-
 public:
     // REQUIRES: m odd, m[n - 1] != 0.
     Limb64MontgomeryMultiplier(const cell_t* m, std::uint32_t n)
@@ -61,27 +59,15 @@ public:
         mod_.m = modLimbs;
         mod_.limbs = limbs_;
         limb64::prepare(mod_);
-        // R^2 mod m by division, R = 2^(64 L).
-        const std::uint64_t bit = 2 * std::uint64_t{limb64::limbBits} * limbs_;
-        const auto len = static_cast<std::uint32_t>(bit / W + 1);
-        ScratchFrame f(std::size_t{len} + n);
-        zero(f.data(), len);
-        f.data()[len - 1] = cell_t{1} << (bit % W);
-        D::div(nullptr, f.data() + len, f.data(), len, m, n);
-        limbs::toLimbs<limb64::limbBits>(r2_, limbs_, f.data() + len, n, W);
+        // R^2 mod m, R = 2^(64 L).
+        limbs::radixSquaredToLimbs<limb64::limbBits, W>(r2_, limbs_, limbs_, m, n);
     }
 
     std::uint32_t formCells() const noexcept { return limbs_; }
 
     // out := x R mod m for x of any length.
     void toForm(cell_t* out, const cell_t* x, std::uint32_t lx) {
-        if (lx >= n_) {
-            ScratchFrame f(n_);
-            D::div(nullptr, f.data(), x, lx, m_, n_);
-            limbs::toLimbs<limb64::limbBits>(t_, limbs_, f.data(), n_, W);
-        } else {
-            limbs::toLimbs<limb64::limbBits>(t_, limbs_, x, lx, W);
-        }
+        limbs::residueToLimbs<limb64::limbBits, W>(t_, limbs_, x, lx, m_, n_);
         mod_.mul(out, t_, r2_, mod_);
     }
     void one(cell_t* out) {

@@ -62,8 +62,6 @@ void reduceOnce(cell_t* x, const cell_t* m, std::uint32_t lanes) noexcept;
 // cells. Its results equal those of the products on digits: both are exact.
 template <unsigned W>
 class IfmaMontgomeryMultiplier {
-    using D = Digits<W>;
-
 public:
     // Whether an odd modulus of n cells (m[n - 1] != 0) is within the kernels' reach.
     static bool fits(const cell_t* m, std::uint32_t n) noexcept {
@@ -86,27 +84,15 @@ public:
         limbs::toLimbs<ifma::limbBits>(modLimbs, mod_.lanes, m, n, W);
         mod_.m = modLimbs;
         ifma::prepare(mod_);
-        // R^2 mod m by division, R = 2^(52 L).
-        const std::uint64_t bit = 2 * std::uint64_t{ifma::limbBits} * mod_.limbs;
-        const auto len = static_cast<std::uint32_t>(bit / W + 1);
-        ScratchFrame f(std::size_t{len} + n);
-        zero(f.data(), len);
-        f.data()[len - 1] = cell_t{1} << (bit % W);
-        D::div(nullptr, f.data() + len, f.data(), len, m, n);
-        limbs::toLimbs<ifma::limbBits>(r2_, mod_.lanes, f.data() + len, n, W);
+        // R^2 mod m, R = 2^(52 L).
+        limbs::radixSquaredToLimbs<ifma::limbBits, W>(r2_, mod_.lanes, mod_.limbs, m, n);
     }
 
     std::uint32_t formCells() const noexcept { return stride_; }
 
     // out := x R mod m (below 2m) for x of any length.
     void toForm(cell_t* out, const cell_t* x, std::uint32_t lx) {
-        if (lx >= n_) {
-            ScratchFrame f(n_);
-            D::div(nullptr, f.data(), x, lx, m_, n_);
-            limbs::toLimbs<ifma::limbBits>(t_, mod_.lanes, f.data(), n_, W);
-        } else {
-            limbs::toLimbs<ifma::limbBits>(t_, mod_.lanes, x, lx, W);
-        }
+        limbs::residueToLimbs<ifma::limbBits, W>(t_, mod_.lanes, x, lx, m_, n_);
         ifma::mul(out + ifma::guard, t_, r2_, mod_);
     }
     void one(cell_t* out) {
