@@ -3,6 +3,7 @@
 // that the Montgomery multipliers on machine words work in. Both run through a 128-bit bit
 // buffer, which holds a limb and a cell at once.
 
+#include <bit>
 #include <cstdint>
 
 #include "bigint/cells.h"
@@ -45,6 +46,12 @@ void fromLimbs(cell_t* out, std::uint32_t n, const cell_t* x, std::uint32_t coun
         bits >>= width;
         held = held > width ? held - width : 0;
     }
+}
+
+// The significant bits of a number of n cells of W bits, cells[n - 1] != 0.
+template <unsigned W>
+std::uint64_t significantBits(const cell_t* cells, std::uint32_t n) noexcept {
+    return std::uint64_t{n - 1} * W + static_cast<std::uint64_t>(std::bit_width(cells[n - 1]));
 }
 
 // x mod m (x of lx cells of W bits, m of n cells with m[n - 1] != 0) as `count` limbs; x

@@ -4,7 +4,6 @@
 // which the compilers that have it turn into the processor's widening multiply. With L limbs
 // for the modulus m, R = 2^(64 L); values in the form are fully reduced (below m).
 
-#include <bit>
 #include <cstdint>
 
 #include "bigint/cells.h"
@@ -92,7 +91,7 @@ public:
 
 private:
     static std::uint32_t limbsFor(const cell_t* m, std::uint32_t n) noexcept {
-        const std::uint64_t bits = std::uint64_t{n - 1} * W + static_cast<std::uint64_t>(std::bit_width(m[n - 1]));
+        const std::uint64_t bits = limbs::significantBits<W>(m, n);
         return static_cast<std::uint32_t>((bits + limb64::limbBits - 1) / limb64::limbBits);
     }
 

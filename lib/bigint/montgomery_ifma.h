@@ -6,7 +6,6 @@
 // 52 L >= bits(m) + 2, so that R = 2^(52 L) >= 4m: products of values below 2m then stay below
 // 2m without a subtraction ("almost" Montgomery form), and only the way out reduces fully.
 
-#include <bit>
 #include <cstdint>
 
 #include "bigint/cells.h"
@@ -65,14 +64,14 @@ class IfmaMontgomeryMultiplier {
 public:
     // Whether an odd modulus of n cells (m[n - 1] != 0) is within the kernels' reach.
     static bool fits(const cell_t* m, std::uint32_t n) noexcept {
-        return ifma::lanesFor(ifma::limbsFor(significantBits(m, n))) <= ifma::maxLimbs;
+        return ifma::lanesFor(ifma::limbsFor(limbs::significantBits<W>(m, n))) <= ifma::maxLimbs;
     }
 
     // REQUIRES: m odd, m[n - 1] != 0, fits(m, n).
     IfmaMontgomeryMultiplier(const cell_t* m, std::uint32_t n)
         : m_(m),
           n_(n),
-          limbs_(ifma::limbsFor(significantBits(m, n))),
+          limbs_(ifma::limbsFor(limbs::significantBits<W>(m, n))),
           stride_(ifma::guard + ifma::lanesFor(limbs_)),
           frame_(3 * std::size_t{stride_}) {
         mod_.limbs = limbs_;
@@ -113,10 +112,6 @@ public:
     }
 
 private:
-    static std::uint64_t significantBits(const cell_t* m, std::uint32_t n) noexcept {
-        return std::uint64_t{n - 1} * W + static_cast<std::uint64_t>(std::bit_width(m[n - 1]));
-    }
-
     const cell_t* m_;
     std::uint32_t n_;
     std::uint32_t limbs_;
