@@ -25,6 +25,7 @@ struct NLongIntDigits {
     static constexpr std::uint32_t recursiveDivisionThreshold = 30;  // cells of the divisor
     static constexpr std::uint32_t slidingWindowThreshold = 10;      // cells of the exponent
     static constexpr std::uint32_t ifmaMinimumCells = 2;              // cells of an odd modulus
+    static constexpr std::uint32_t limb64MinimumCells = 2;            // cells of an odd modulus
     static constexpr std::uint32_t allDigits = 0xFFFFFFFFu;          // a cell count: the whole capacity
 
     enum class PowMethod { automatic, window, binary };

@@ -10,6 +10,7 @@
 #include "bigint/cells.h"
 #include "bigint/long_int.h"
 #include "bigint/long_int_digits.h"
+#include "bigint/montgomery64.h"
 #include "bigint/montgomery_ifma.h"
 #include "bigint/power.h"
 #include "bigint/processor.h"
@@ -923,10 +924,17 @@ bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::ui
     if ((modulus[0] & 1) != 0 && 2 * std::uint64_t{lenMod} <= capacity) {
         // The 52-bit multiply-add path pays from two cells on; at one cell its set-up costs as
         // much as it saves.
-        if (lenMod >= ifmaMinimumCells && processor::usesFeature(processor::featureAvx512Ifma) &&
-            cells::IfmaMontgomeryMultiplier<digitWidth>::fits(modulus, lenMod)) {
+        const bool ifma = processor::usesFeature(processor::featureAvx512Ifma);
+        if (lenMod >= ifmaMinimumCells && ifma && cells::IfmaMontgomeryMultiplier<digitWidth>::fits(modulus, lenMod)) {
             cells::IfmaMontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
             completed = run(multiplier);
+#if defined(QUORVEL_LIMB64_MONTGOMERY)
+        } else if (lenMod >= limb64MinimumCells && !ifma) {
+            // Without the multiply-add instructions, 64-bit limbs through the processor's
+            // widening multiply beat the 24-bit digits from two cells on.
+            cells::Limb64MontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
+            completed = run(multiplier);
+#endif
         } else {
             cells::MontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
             completed = run(multiplier);

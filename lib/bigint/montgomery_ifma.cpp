@@ -182,37 +182,6 @@ void prepare(Modulus& mod) noexcept {
 #endif
 }
 
-void toLimbs(cell_t* out, std::uint32_t lanes, const cell_t* x, std::uint32_t lx, unsigned width) noexcept {
-    unsigned __int128 bits = 0;
-    unsigned held = 0;
-    std::uint32_t k = 0;
-    for (std::uint32_t i = 0; i < lx && k < lanes; ++i) {
-        bits |= static_cast<unsigned __int128>(x[i]) << held;
-        held += width;
-        for (; held >= limbBits && k < lanes; held -= limbBits) {
-            out[k++] = static_cast<cell_t>(bits) & limbMask;
-            bits >>= limbBits;
-        }
-    }
-    for (; k < lanes; ++k) {
-        out[k] = static_cast<cell_t>(bits) & limbMask;
-        bits >>= limbBits;
-    }
-}
-
-void fromLimbs(cell_t* out, std::uint32_t n, const cell_t* x, std::uint32_t lanes, unsigned width) noexcept {
-    const cell_t mask = (cell_t{1} << width) - 1;
-    unsigned __int128 bits = 0;
-    unsigned held = 0;
-    std::uint32_t k = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        for (; held < width && k < lanes; held += limbBits) bits |= static_cast<unsigned __int128>(x[k++]) << held;
-        out[i] = static_cast<cell_t>(bits) & mask;
-        bits >>= width;
-        held = held > width ? held - width : 0;
-    }
-}
-
 void reduceOnce(cell_t* x, const cell_t* m, std::uint32_t lanes) noexcept {
     std::uint32_t i = lanes;
     while (i > 0 && x[i - 1] == m[i - 1]) --i;

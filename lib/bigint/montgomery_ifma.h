@@ -6,10 +6,10 @@
 // 52 L >= bits(m) + 2, so that R = 2^(52 L) >= 4m: products of values below 2m then stay below
 // 2m without a subtraction ("almost" Montgomery form), and only the way out reduces fully.
 
-#include <bit>
 #include <cstdint>
 
 #include "bigint/cells.h"
+#include "bigint/limbs.h"
 
 namespace quorvel::cells {
 
@@ -51,10 +51,6 @@ inline void mul(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mo
     mod.kernel(out, a, b, mod);
 }
 
-// The lx cells of `width` bits of x (x < 2^(52 lanes)) as `lanes` limbs.
-void toLimbs(cell_t* out, std::uint32_t lanes, const cell_t* x, std::uint32_t lx, unsigned width) noexcept;
-// The first n cells of `width` bits of the value in `lanes` limbs.
-void fromLimbs(cell_t* out, std::uint32_t n, const cell_t* x, std::uint32_t lanes, unsigned width) noexcept;
 // x := x - m when x >= m, for normalised limbs.
 void reduceOnce(cell_t* x, const cell_t* m, std::uint32_t lanes) noexcept;
 
@@ -65,19 +61,17 @@ void reduceOnce(cell_t* x, const cell_t* m, std::uint32_t lanes) noexcept;
 // cells. Its results equal those of the products on digits: both are exact.
 template <unsigned W>
 class IfmaMontgomeryMultiplier {
-    using D = Digits<W>;
-
 public:
     // Whether an odd modulus of n cells (m[n - 1] != 0) is within the kernels' reach.
     static bool fits(const cell_t* m, std::uint32_t n) noexcept {
-        return ifma::lanesFor(ifma::limbsFor(significantBits(m, n))) <= ifma::maxLimbs;
+        return ifma::lanesFor(ifma::limbsFor(limbs::significantBits<W>(m, n))) <= ifma::maxLimbs;
     }
 
     // REQUIRES: m odd, m[n - 1] != 0, fits(m, n).
     IfmaMontgomeryMultiplier(const cell_t* m, std::uint32_t n)
         : m_(m),
           n_(n),
-          limbs_(ifma::limbsFor(significantBits(m, n))),
+          limbs_(ifma::limbsFor(limbs::significantBits<W>(m, n))),
           stride_(ifma::guard + ifma::lanesFor(limbs_)),
           frame_(3 * std::size_t{stride_}) {
         mod_.limbs = limbs_;
@@ -86,30 +80,18 @@ public:
         cell_t* modLimbs = frame_.data() + ifma::guard;
         r2_ = modLimbs + stride_;
         t_ = r2_ + stride_;
-        ifma::toLimbs(modLimbs, mod_.lanes, m, n, W);
+        limbs::toLimbs<ifma::limbBits>(modLimbs, mod_.lanes, m, n, W);
         mod_.m = modLimbs;
         ifma::prepare(mod_);
-        // R^2 mod m by division, R = 2^(52 L).
-        const std::uint64_t bit = 2 * std::uint64_t{ifma::limbBits} * mod_.limbs;
-        const auto len = static_cast<std::uint32_t>(bit / W + 1);
-        ScratchFrame f(std::size_t{len} + n);
-        zero(f.data(), len);
-        f.data()[len - 1] = cell_t{1} << (bit % W);
-        D::div(nullptr, f.data() + len, f.data(), len, m, n);
-        ifma::toLimbs(r2_, mod_.lanes, f.data() + len, n, W);
+        // R^2 mod m, R = 2^(52 L).
+        limbs::radixSquaredToLimbs<ifma::limbBits, W>(r2_, mod_.lanes, mod_.limbs, m, n);
     }
 
     std::uint32_t formCells() const noexcept { return stride_; }
 
     // out := x R mod m (below 2m) for x of any length.
     void toForm(cell_t* out, const cell_t* x, std::uint32_t lx) {
-        if (lx >= n_) {
-            ScratchFrame f(n_);
-            D::div(nullptr, f.data(), x, lx, m_, n_);
-            ifma::toLimbs(t_, mod_.lanes, f.data(), n_, W);
-        } else {
-            ifma::toLimbs(t_, mod_.lanes, x, lx, W);
-        }
+        limbs::residueToLimbs<ifma::limbBits, W>(t_, mod_.lanes, x, lx, m_, n_);
         ifma::mul(out + ifma::guard, t_, r2_, mod_);
     }
     void one(cell_t* out) {
@@ -122,7 +104,7 @@ public:
         t_[0] = 1;
         ifma::mul(t_, x + ifma::guard, t_, mod_);
         ifma::reduceOnce(t_, mod_.m, mod_.lanes);
-        ifma::fromLimbs(out, n_, t_, mod_.lanes, W);
+        limbs::fromLimbs<ifma::limbBits>(out, n_, t_, mod_.lanes, W);
     }
     // out := a b R^-1 mod m (below 2m); out may be a or b.
     void mul(cell_t* out, const cell_t* a, const cell_t* b) noexcept {
@@ -130,10 +112,6 @@ public:
     }
 
 private:
-    static std::uint64_t significantBits(const cell_t* m, std::uint32_t n) noexcept {
-        return std::uint64_t{n - 1} * W + static_cast<std::uint64_t>(std::bit_width(m[n - 1]));
-    }
-
     const cell_t* m_;
     std::uint32_t n_;
     std::uint32_t limbs_;

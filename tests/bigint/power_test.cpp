@@ -1,7 +1,7 @@
 // Modular exponentiation against GMP: both methods, odd and even moduli, and the errors. Tests
 // over the processor's paths run odd moduli of two cells and more through the 52-bit
-// multiply-add products where the processor has them, and through the products on the
-// numbers' own digits without.
+// multiply-add products where the processor has them, and through the products on 64-bit
+// limbs without.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ mpz_class powModAt(const mpz_class& b, const mpz_class& e, const mpz_class& m) {
 
 
 // Odd moduli of `bits` bits (random, 2^bits - 1 whose limbs are all ones where bits is a
-// multiple of 52, 2^bits + 1, and 2^bits plus a short odd value, whose top limb is almost
+// multiple of 52 or 64, 2^bits + 1, and 2^bits plus a short odd value, whose top limb is almost
 // empty) with bases 0, 1, m - 1, m, below m and longer than m, against GMP, for exponents
 // 1, 2, all ones and random, of up to exponentBits bits.
 template <std::uint32_t capacity>
@@ -111,15 +111,18 @@ TEST(PowMod, AgreesWithGmp) {
 }
 
 TEST(PowMod, ModuliOfEveryShapeAroundLimbAndRegisterSizes) {
-    // Sizes on both sides of multiples of 52 bits (a limb) and 416 bits (eight limbs, one
-    // register), of the limb counts L = ceil((bits + 2) / 52) that fill the registers' L + 1
-    // limbs exactly, and up to the largest modulus the Montgomery path takes at this capacity.
+    // Sizes on both sides of multiples of 52 bits (a multiply-add limb), 64 bits (a machine
+    // word limb) and 416 bits (eight 52-bit limbs, one register), of the limb counts
+    // L = ceil((bits + 2) / 52) that fill the registers' L + 1 limbs exactly, of the largest
+    // 64-bit limb count with its own kernel (64 limbs, 4096 bits), and up to the largest modulus
+    // the Montgomery path takes at this capacity.
     testing::forEachProcessorPath([] {
         testing::Operands ops(67);
-        for (std::uint32_t bits : {2u,    3u,    23u,   24u,   25u,   48u,   50u,   51u,   52u,   53u,   103u,
-                                   104u,  105u,  362u,  414u,  415u,  416u,  417u,  778u,  1023u, 1024u, 1025u,
-                                   1038u, 1039u, 1040u, 2047u, 2048u, 2049u, 3326u, 4095u, 4096u, 4106u, 4107u,
-                                   8192u, 8318u, 8319u, 8682u, 16383u}) {
+        for (std::uint32_t bits :
+             {2u,    3u,    23u,   24u,   25u,   48u,   50u,   51u,   52u,   53u,   63u,   64u,   65u,   103u,
+              104u,  105u,  127u,  128u,  129u,  191u,  192u,  193u,  362u,  414u,  415u,  416u,  417u,  778u,
+              1023u, 1024u, 1025u, 1038u, 1039u, 1040u, 2047u, 2048u, 2049u, 3326u, 4095u, 4096u, 4097u, 4106u,
+              4107u, 8192u, 8318u, 8319u, 8682u, 16383u}) {
             SCOPED_TRACE(bits);
             checkModuliOfEveryShape<32768>(ops, bits, bits <= 1100 ? bits : bits <= 2100 ? 300 : bits <= 5000 ? 24 : 8);
         }
