@@ -438,8 +438,9 @@ private:
     void CreateSharedPage();
     void CreateRsaPage();
     void CreateHashPage();
-    // One data field: Courier New, always-on scroll bar, the popup menu, its Change and
-    // KeyPress handlers, registered under its index.
+    // One data field: Courier New, always-on scroll bar and the popup menu, registered under its
+    // index. The caller binds its Change and KeyPress handlers once the field's first text is
+    // in place (the read-only digest's empty line must not run a refresh).
     kit::RichEdit* CreateDataField(QWidget* sheet, FieldIndex index, const QString& name, int left, int top,
                                    int width, int height);
     // The four operation buttons of a page, 75 x 25 at `left`, each with its hint and click.

@@ -924,14 +924,15 @@ bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::ui
     if ((modulus[0] & 1) != 0 && 2 * std::uint64_t{lenMod} <= capacity) {
         // The 52-bit multiply-add path pays from two cells on; at one cell its set-up costs as
         // much as it saves.
-        const bool ifma = processor::usesFeature(processor::featureAvx512Ifma);
-        if (lenMod >= ifmaMinimumCells && ifma && cells::IfmaMontgomeryMultiplier<digitWidth>::fits(modulus, lenMod)) {
+        if (lenMod >= ifmaMinimumCells && processor::usesFeature(processor::featureAvx512Ifma) &&
+            cells::IfmaMontgomeryMultiplier<digitWidth>::fits(modulus, lenMod)) {
             cells::IfmaMontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
             completed = run(multiplier);
 #if defined(QUORVEL_LIMB64_MONTGOMERY)
-        } else if (lenMod >= limb64MinimumCells && !ifma) {
-            // Without the multiply-add instructions, 64-bit limbs through the processor's
-            // widening multiply beat the 24-bit digits from two cells on.
+        } else if (lenMod >= limb64MinimumCells) {
+            // Elsewhere (no multiply-add instructions, or a modulus longer than they take),
+            // 64-bit limbs through the processor's widening multiply beat the 24-bit digits
+            // from two cells on.
             cells::Limb64MontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
             completed = run(multiplier);
 #endif
