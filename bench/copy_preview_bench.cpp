@@ -4,37 +4,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "offscreen_app.h"
 
 #include <cstdint>
-#include <random>
 #include <string>
 
 #include "CopyHexUnit.h"
+#include "random_digits.h"
 
 namespace {
 
 constexpr std::size_t octetCount = std::size_t{1} << 20;
 
-std::u16string digits() {
-    const char16_t hex[] = u"0123456789abcdef";
-    std::mt19937 rng(5);
-    std::u16string text(2 * octetCount, u'0');
-    for (char16_t& c : text) c = hex[rng() & 15];
-    return text;
-}
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_copy_preview";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void formatOnly(benchmark::State& state) {
-    const std::u16string text = digits();
+    const std::u16string text = bench::randomHexDigits(2 * octetCount, 5);
     const TCopyHexConfiguration configuration(u"0x", 1, false, u"", 0, u", ", true, 16);
     for (auto _ : state) {
         std::u16string result = FormatHex(configuration, text);
@@ -44,10 +27,10 @@ void formatOnly(benchmark::State& state) {
 
 // Each iteration changes the prefix, which refreshes the preview once.
 void previewAfterChange(benchmark::State& state, bool wrapped) {
-    application();
+    bench::App();
     kit::Form owner(nullptr, kit::FormKind::Main, "Owner");
     auto* field = new kit::RichEdit(&owner, "Field");
-    field->SetText(QString::fromStdU16String(digits()));
+    field->SetText(QString::fromStdU16String(bench::randomHexDigits(2 * octetCount, 5)));
     TCopyHexForm dialog(&owner);
     dialog.SetSourceEdit(field);
     dialog.EditCopyHexDelimiter->SetText(", ");

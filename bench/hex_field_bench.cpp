@@ -8,6 +8,7 @@
 #include <string>
 
 #include "forms/core/hex_field.h"
+#include "random_digits.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ std::u16string pastedList() {
     return text;
 }
 
-std::u16string plainDigits() {
-    const char16_t hex[] = u"0123456789abcdef";
-    std::mt19937 rng(4);
-    std::u16string text(2 * octetCount, u'0');
-    for (char16_t& c : text) c = hex[rng() & 15];
-    return text;
-}
-
 void normalize(benchmark::State& state, const std::u16string& text) {
     for (auto _ : state) {
         NormalizedField field = NormalizeHexField(text, text.size(), 1, -1, LetterCase::Upper);
@@ -47,7 +40,7 @@ void normalize(benchmark::State& state, const std::u16string& text) {
 }
 
 void normalizePasted(benchmark::State& state) { normalize(state, pastedList()); }
-void normalizePlain(benchmark::State& state) { normalize(state, plainDigits()); }
+void normalizePlain(benchmark::State& state) { normalize(state, bench::randomHexDigits(2 * octetCount, 4)); }
 
 BENCHMARK(normalizePasted)->Name("NormalizeHexField/pasted-2Mi-digits")->Unit(benchmark::kMillisecond);
 BENCHMARK(normalizePlain)->Name("NormalizeHexField/plain-2Mi-digits")->Unit(benchmark::kMillisecond);
