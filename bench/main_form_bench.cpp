@@ -1,10 +1,12 @@
-// The main window as the user meets it, offscreen: start-up to the first shown window,
-// pasting a megabyte of octets as hexadecimal text into the message field (normalised,
-// coloured and painted), typing one character into a field of 64 KiB octets, and hashing the
-// pasted megabyte from the button to the painted digest; a 16384-bit CRT signature and
-// decryption from the RSA page's buttons beside the library's own operations; opening a
-// 4 MiB binary file into the message field and saving it back as a hexadecimal text file
-// through the popup menu's items, with scripted answers to the file dialogs.
+// The main window as the user meets it, offscreen: start-up to the first shown window;
+// pasting 1 and 16 MiB of octets as hexadecimal text into the message field (normalised,
+// coloured and painted); typing one character at the start and in the middle of a field of
+// 64 KiB and of 16 MiB of octets; scrolling a 16 MiB field from its top to its end and
+// painting it; selecting and copying it with the keys; hashing a pasted megabyte from the
+// button to the painted digest; a 16384-bit CRT signature and decryption from the RSA page's
+// buttons beside the library's own operations; opening 4 and 16 MiB binary files into the
+// message field and saving 4 MiB back as a hexadecimal text file through the popup menu's
+// items, with scripted answers to the file dialogs.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -77,46 +80,113 @@ void BM_StartUpToShownWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToShownWindow)->Unit(benchmark::kMillisecond);
 
-void BM_PasteMebibyteIntoHashText(benchmark::State& state) {
-    App();
-    TMainForm form;
-    form.Pages->SetActivePage(form.Hash);
-    form.show();
-    Shown(&form);
-    const QString pasted = PastedHex(std::size_t{1} << 20, 1);
-    QGuiApplication::clipboard()->setText(pasted);
-    for (auto _ : state) {
-        form.HashText->paste();
-        Shown(form.HashText);
-        state.PauseTiming();
-        if (form.HashText->TextLength() != (2 << 20)) state.SkipWithError("not normalised");
-        form.HashText->Clear();
+// The message field on the shown hash page, focused.
+struct HashPage {
+    HashPage() {
+        form.Pages->SetActivePage(form.Hash);
+        form.show();
+        form.HashText->SetFocus();
         Shown(&form);
+    }
+    TMainForm form;
+};
+
+// A key as the window system delivers it to the focused field.
+void SendKey(QWidget* widget, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Argument: MiB of octets.
+void BM_PasteIntoHashText(benchmark::State& state) {
+    App();
+    HashPage page;
+    const std::size_t octets = static_cast<std::size_t>(state.range(0)) << 20;
+    QGuiApplication::clipboard()->setText(PastedHex(octets, 1));
+    for (auto _ : state) {
+        page.form.HashText->paste();
+        Shown(page.form.HashText);
+        state.PauseTiming();
+        if (page.form.HashText->TextLength() != static_cast<int>(2 * octets)) state.SkipWithError("not normalised");
+        page.form.HashText->Clear();
+        Shown(&page.form);
         state.ResumeTiming();
     }
+    QGuiApplication::clipboard()->clear();
 }
-BENCHMARK(BM_PasteMebibyteIntoHashText)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PasteIntoHashText)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_TypeOneCharacterInto64KiB(benchmark::State& state) {
+// Arguments: KiB of octets in the field, and where the key goes: 0 at the start (every
+// character after it moves), 1 in the middle.
+void BM_TypeOneCharacter(benchmark::State& state) {
     App();
-    TMainForm form;
-    form.Pages->SetActivePage(form.Hash);
-    form.show();
-    Paste(form.HashText, PastedHex(std::size_t{1} << 16, 2).remove(QLatin1Char('g')));
-    form.HashText->SetFocus();
-    form.HashText->SetSelStart(form.HashText->TextLength() / 2);
-    Shown(&form);
+    HashPage page;
+    kit::RichEdit* field = page.form.HashText;
+    const std::size_t octets = static_cast<std::size_t>(state.range(0)) << 10;
+    Paste(field, PastedHex(octets, 2).replace(QLatin1Char('g'), QLatin1Char('0')));
+    QGuiApplication::clipboard()->clear();
+    field->SetSelStart(state.range(1) == 0 ? 0 : field->TextLength() / 2);
+    Shown(&page.form);
+    if (field->TextLength() != static_cast<int>(2 * octets)) return state.SkipWithError("not normalised");
     bool type = true;
     for (auto _ : state) {
-        // A digit typed, then taken back with Backspace: every iteration one key.
-        QKeyEvent key(QEvent::KeyPress, type ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
-                      type ? QStringLiteral("a") : QStringLiteral("\b"));
-        QCoreApplication::sendEvent(form.HashText, &key);
-        Shown(form.HashText);
+        // A digit typed, then taken back with Delete behind it: every iteration one key.
+        if (type) {
+            SendKey(field, Qt::Key_A, QStringLiteral("a"));
+        } else {
+            SendKey(field, Qt::Key_Backspace, QStringLiteral("\b"));
+        }
+        Shown(field);
         type = !type;
     }
 }
-BENCHMARK(BM_TypeOneCharacterInto64KiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeOneCharacter)->Args({64, 0})->Args({64, 1})->Args({16384, 0})->Args({16384, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// A field of 16 MiB of octets; what follows the paste.
+struct FullHashPage : HashPage {
+    FullHashPage() {
+        Paste(form.HashText, PastedHex(std::size_t{16} << 20, 6).replace(QLatin1Char('g'), QLatin1Char('0')));
+        QGuiApplication::clipboard()->clear();
+        form.HashText->SetSelStart(0);
+        Shown(&form);
+    }
+};
+
+void BM_ScrollTopToEnd16MiB(benchmark::State& state) {
+    App();
+    FullHashPage page;
+    QScrollBar* bar = page.form.HashText->verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(bar->maximum());
+        Shown(page.form.HashText);
+        state.PauseTiming();
+        bar->setValue(0);
+        Shown(page.form.HashText);
+        state.ResumeTiming();
+    }
+    if (bar->maximum() < (1 << 20)) state.SkipWithError("fewer rows than expected");
+}
+BENCHMARK(BM_ScrollTopToEnd16MiB)->Unit(benchmark::kMillisecond);
+
+void BM_SelectAllAndCopy16MiB(benchmark::State& state) {
+    App();
+    FullHashPage page;
+    kit::RichEdit* field = page.form.HashText;
+    for (auto _ : state) {
+        SendKey(field, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+        SendKey(field, Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
+        Shown(field);
+        state.PauseTiming();
+        if (QGuiApplication::clipboard()->text().size() != field->TextLength()) state.SkipWithError("not copied");
+        QGuiApplication::clipboard()->clear();
+        field->SetSelStart(0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SelectAllAndCopy16MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HashMebibyteFromTheButton(benchmark::State& state) {
     App();
@@ -135,16 +205,16 @@ BENCHMARK(BM_HashMebibyteFromTheButton)->Unit(benchmark::kMillisecond);
 
 // ---- Files through the popup menu: a 4 MiB value in a temporary folder.
 
-constexpr std::size_t fileOctets = std::size_t{1} << 22;
+constexpr std::size_t fileOctets = std::size_t{1} << 22;  // the saved value
 constexpr qsizetype fileDigits = 2 * static_cast<qsizetype>(fileOctets);
 constexpr int binaryOpenFilter = 2;  // "バイナリファイル(*.*)" of the data open dialog
 constexpr int hexSaveFilter = 2;     // "Hexファイル(*.txt)" of the data save dialog
 constexpr int savedLineWidth = 64;
 
 // Random octets written as a binary file in `dir`; its path.
-QString WriteRandomFile(const QTemporaryDir& dir, unsigned seed) {
+QString WriteRandomFile(const QTemporaryDir& dir, unsigned seed, std::size_t size = fileOctets) {
     std::mt19937 rng(seed);
-    std::string octets(fileOctets, '\0');
+    std::string octets(size, '\0');
     for (char& o : octets) o = static_cast<char>(rng() & 0xFF);
     const QString path = dir.filePath(QStringLiteral("random.dat"));
     std::ofstream(path.toStdString(), std::ios::binary).write(octets.data(), static_cast<std::streamsize>(octets.size()));
@@ -161,25 +231,27 @@ void FocusHashText(TMainForm& form) {
 }
 
 // The popup's open item on the message field, the binary filter answered, to the shown field.
-bool OpenIntoHashText(TMainForm& form, const QString& path) {
+bool OpenIntoHashText(TMainForm& form, const QString& path, std::size_t size = fileOctets) {
     kit::testing::Script().AnswerNextOpen(path, binaryOpenFilter);
     form.PopupItemOpen->Click();
     Shown(form.HashText);
-    return kit::testing::Script().PendingAnswers() == 0 && form.HashText->TextLength() == fileDigits &&
+    return kit::testing::Script().PendingAnswers() == 0 && form.HashText->TextLength() == 2 * static_cast<qsizetype>(size) &&
            form.FieldValid[TMainForm::fiHashText];
 }
 
-void BM_OpenBinary4MiBIntoHashText(benchmark::State& state) {
+// Argument: MiB of octets in the file.
+void BM_OpenBinaryIntoHashText(benchmark::State& state) {
     App();
     kit::testing::Script().Reset();
     QTemporaryDir dir;
     if (!dir.isValid()) return state.SkipWithError("no temporary folder");
-    const QString path = WriteRandomFile(dir, 4);
+    const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
+    const QString path = WriteRandomFile(dir, 4, size);
     TMainForm form;
     FocusHashText(form);
     for (auto _ : state) {
-        if (!OpenIntoHashText(form, path)) {
-            state.SkipWithError("field not 8 Mi valid digits after the open");
+        if (!OpenIntoHashText(form, path, size)) {
+            state.SkipWithError("field not all the file's digits, valid, after the open");
             break;
         }
         state.PauseTiming();
@@ -189,7 +261,7 @@ void BM_OpenBinary4MiBIntoHashText(benchmark::State& state) {
     }
     kit::testing::Script().Reset();
 }
-BENCHMARK(BM_OpenBinary4MiBIntoHashText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenBinaryIntoHashText)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SaveHashText4MiBAsHexText(benchmark::State& state) {
     App();

@@ -200,14 +200,20 @@ bool TMainForm::IsValidHexField(kit::RichEdit* field, int minDigits, int maxDigi
 
 bool TMainForm::NormalizeHexField(kit::RichEdit* field, int minDigits, int maxDigits) {
     if (field == nullptr) return false;
-    const QString text = field->Text();
-    const hexfield::NormalizedField result = hexfield::NormalizeHexField(
-        View(text), static_cast<std::size_t>(field->SelStart()), minDigits, maxDigits, HexLetterCase());
-    // One write of the clean text (nothing when it did not change), then the colours: the
-    // default for all, the invalid colour for the runs that are not digits; laid out once.
+    // The clean-up runs in place on the field's own text (no copy of a long value); the field
+    // then has the default colour throughout, and the runs that are not digits are coloured.
+    hexfield::NormalizedInPlace result;
+    const auto caret = static_cast<std::size_t>(field->SelStart());
+    field->RewriteText([&](QString& text) -> qsizetype {
+        result = hexfield::NormalizeHexFieldInPlace(reinterpret_cast<char16_t*>(text.data()),
+                                                    static_cast<std::size_t>(text.size()), caret, minDigits,
+                                                    maxDigits, HexLetterCase());
+        if (result.firstChange == std::u16string_view::npos) return -1;
+        text.truncate(static_cast<qsizetype>(result.length));
+        return static_cast<qsizetype>(result.firstChange);
+    });
     {
         FieldUpdate update(field);
-        field->SetText(ToQString(result.text));
         field->ResetDefaultAttributes();
         const kit::TColor invalid = InvalidCharColor();
         for (const hexfield::CharRun& run : result.invalidRuns) {

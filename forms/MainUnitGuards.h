@@ -58,7 +58,8 @@ private:
     kit::Control* control_;
 };
 
-// A field's text and colour writes grouped into one change, laid out once at the end.
+// A field's text and colour writes grouped into one change: its view is brought up to date
+// once, at the end.
 class FieldUpdate {
 public:
     explicit FieldUpdate(kit::RichEdit* field) : field_(field) { field_->BeginUpdate(); }

@@ -1,6 +1,11 @@
 #include "forms/core/hex_field.h"
 
 #include <algorithm>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/text_codec.h"
 
@@ -32,82 +37,177 @@ constexpr bool isEditingKey(char16_t c) {
     }
 }
 
+constexpr std::size_t npos = std::u16string_view::npos;
+
+// True for a hexadecimal digit already in the chosen case: the characters no step changes.
+constexpr bool isSettled(char16_t c, LetterCase letterCase) {
+    const char16_t a = letterCase == LetterCase::Lower ? u'a' : u'A';
+    return static_cast<char16_t>(c - u'0') <= 9 || static_cast<char16_t>(c - a) <= 5;
+}
+
+// The first position in [from, to) whose character is not settled, or `to`.
+std::size_t findUnsettled(const char16_t* s, std::size_t from, std::size_t to, LetterCase letterCase) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const char16_t a = letterCase == LetterCase::Lower ? u'a' : u'A';
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i digit0 = _mm_set1_epi16(static_cast<short>(u'0'));
+    const __m128i letterA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i nine = _mm_set1_epi16(9);
+    const __m128i five = _mm_set1_epi16(5);
+    // Zero lanes where c - '0' <= 9 or c - a <= 5 (unsigned): a saturating subtraction of the
+    // bound leaves zero exactly for the values within it.
+    auto settled = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        const __m128i d = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, digit0), nine), zero);
+        const __m128i l = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, letterA), five), zero);
+        return _mm_or_si128(d, l);
+    };
+    for (; i + 32 <= to; i += 32) {
+        const __m128i all = _mm_and_si128(_mm_and_si128(settled(i), settled(i + 8)),
+                                          _mm_and_si128(settled(i + 16), settled(i + 24)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) break;
+    }
+    for (; i + 8 <= to; i += 8) {
+        const int mask = _mm_movemask_epi8(settled(i));
+        if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask & 0xFFFF)) / 2;
+    }
+#endif
+    while (i < to && isSettled(s[i], letterCase)) ++i;
+    return i;
+}
+
+// One pass over s[from, scanEnd): settled characters are moved down in blocks, every other
+// one goes to `handle(c, r, w)`, which writes, drops or pops and returns the next read
+// position. s[scanEnd, length) holds settled characters only and follows at the end.
+// Returns the new length; `lastUnsettled` becomes the end of the last unsettled character
+// written, `low` the lowest position written differently.
+template <class Handle>
+std::size_t runPass(char16_t* s, std::size_t from, std::size_t scanEnd, std::size_t length, LetterCase letterCase,
+                    std::size_t& lastUnsettled, std::size_t& low, Handle handle) {
+    scanEnd = std::max(scanEnd, from);
+    std::size_t r = from;
+    std::size_t w = from;
+    lastUnsettled = from;
+    while (r < scanEnd) {
+        const std::size_t next = findUnsettled(s, r, scanEnd, letterCase);
+        if (next > r) {
+            if (w != r) std::char_traits<char16_t>::move(s + w, s + r, next - r);
+            w += next - r;
+            r = next;
+        }
+        if (r >= scanEnd) break;
+        r = handle(s[r], r, w);
+        // A pop takes a '0', which is settled, so w never falls below the end of the last
+        // unsettled character written: w bounds it.
+        lastUnsettled = w;
+    }
+    if (w != scanEnd) {
+        std::char_traits<char16_t>::move(s + w, s + scanEnd, length - scanEnd);
+        low = std::min(low, w);
+    }
+    return w + (length - scanEnd);
+}
+
 }  // namespace
 
-NormalizedField NormalizeHexField(std::u16string_view text, std::size_t caret, int minDigits,
-                                  int maxDigits, LetterCase letterCase) {
-    NormalizedField out;
-    std::u16string& buf = out.text;
-    buf.assign(text);
+NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std::size_t caret, int minDigits,
+                                           int maxDigits, LetterCase letterCase) {
+    NormalizedInPlace out;
     std::size_t removed = 0;  // caret positions given up by the removals
+    std::size_t low = npos;   // the first position written differently
+    const std::size_t start = findUnsettled(s, 0, length, letterCase);
 
     // Line breaks out, and every "0x" with them. Deleting the first "0x" again and again
     // until none is left ends in one text whatever the order of deletion (two occurrences
     // can never overlap), so a stack does it in one pass: a 'x' cancels the '0' on top. A
     // line break dropped before the stack sees the next character lets "0" LF "x" meet, as
-    // removing all line breaks first does.
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < buf.size(); ++r) {
-        const char16_t c = buf[r];
-        if (isLineBreak(c)) {
-            if (c == u'\r' && r + 1 < buf.size() && buf[r + 1] == u'\n') ++r;
-            removed += 1;
-        } else if (c == u'x' && w > 0 && buf[w - 1] == u'0') {
-            --w;
-            removed += 2;
-        } else {
-            buf[w++] = c;
-        }
-    }
-    const std::size_t afterLowerPrefixes = w;
+    // removing all line breaks first does. Text before `start` is settled and holds neither.
+    std::size_t lastUnsettled = 0;
+    std::size_t n = runPass(s, start, length, length, letterCase, lastUnsettled, low,
+                            [&](char16_t c, std::size_t r, std::size_t& w) {
+                                if (isLineBreak(c)) {
+                                    if (c == u'\r' && r + 1 < length && s[r + 1] == u'\n') ++r;
+                                    removed += 1;
+                                    low = std::min(low, w);
+                                } else if (c == u'x' && w > 0 && s[w - 1] == u'0') {
+                                    --w;
+                                    removed += 2;
+                                    low = std::min(low, w);
+                                } else {
+                                    s[w++] = c;
+                                }
+                                return r + 1;
+                            });
+    // Beyond the last unsettled character written, the text is settled: the later passes
+    // stop there.
+    std::size_t scanEnd = lastUnsettled;
 
     // Then every "0X" the same way, on what is left: a "0x" that this uncovers stays.
-    w = 0;
-    for (std::size_t r = 0; r < afterLowerPrefixes; ++r) {
-        const char16_t c = buf[r];
-        if (c == u'X' && w > 0 && buf[w - 1] == u'0') {
+    std::size_t from = std::min(start, low);
+    n = runPass(s, from, scanEnd, n, letterCase, lastUnsettled, low, [&](char16_t c, std::size_t r, std::size_t& w) {
+        if (c == u'X' && w > 0 && s[w - 1] == u'0') {
             --w;
             removed += 2;
+            low = std::min(low, w);
         } else {
-            buf[w++] = c;
+            s[w++] = c;
         }
-    }
-    const std::size_t afterPrefixes = w;
+        return r + 1;
+    });
+    scanEnd = lastUnsettled;
 
-    // Blanks and commas out; the length is judged on what is left, before the cut to
-    // maxDigits, and only the characters that survive the cut are re-cased and judged.
-    const std::size_t limit = maxDigits >= 0 ? static_cast<std::size_t>(maxDigits) : afterPrefixes;
-    std::size_t length = 0;
-    bool allDigits = true;
-    w = 0;
-    for (std::size_t r = 0; r < afterPrefixes; ++r) {
-        const char16_t c = buf[r];
+    // Blanks and commas out, letters re-cased, every other character listed as invalid.
+    from = std::min(from, low);
+    n = runPass(s, from, scanEnd, n, letterCase, lastUnsettled, low, [&](char16_t c, std::size_t r, std::size_t& w) {
         if (IsBlankChar(c) || c == u',') {
             removed += 1;
-            continue;
-        }
-        ++length;
-        if (w >= limit) continue;
-        if (IsHexChar(c)) {
-            buf[w] = recased(c, letterCase);
+            low = std::min(low, w);
+        } else if (IsHexChar(c)) {
+            low = std::min(low, w);
+            s[w++] = recased(c, letterCase);
         } else {
-            buf[w] = c;
-            allDigits = false;
             if (!out.invalidRuns.empty() && out.invalidRuns.back().start + out.invalidRuns.back().length == w) {
                 ++out.invalidRuns.back().length;
             } else {
                 out.invalidRuns.push_back({w, 1});
             }
+            s[w++] = c;
         }
-        ++w;
-    }
-    buf.resize(w);
+        return r + 1;
+    });
 
-    const bool lengthAcceptable = !(minDigits >= 0 && length < static_cast<std::size_t>(minDigits));
-    out.valid = lengthAcceptable && allDigits;
+    // The length is judged on what is left, before the cut to maxDigits; only what survives
+    // the cut is judged as digits.
+    const bool lengthAcceptable = !(minDigits >= 0 && n < static_cast<std::size_t>(minDigits));
+    if (maxDigits >= 0 && n > static_cast<std::size_t>(maxDigits)) {
+        n = static_cast<std::size_t>(maxDigits);
+        low = std::min(low, n);
+        while (!out.invalidRuns.empty() && out.invalidRuns.back().start >= n) out.invalidRuns.pop_back();
+        if (!out.invalidRuns.empty()) {
+            CharRun& last = out.invalidRuns.back();
+            last.length = std::min(last.length, n - last.start);
+        }
+    }
+    out.length = n;
+    out.firstChange = low;
+    out.valid = lengthAcceptable && out.invalidRuns.empty();
     // Removals may lie after the caret (or a whole new text may lose characters before a
     // caret at its start): the caret then stops at the start of the text.
-    out.caret = caret > removed ? std::min(caret - removed, buf.size()) : 0;
+    out.caret = caret > removed ? std::min(caret - removed, n) : 0;
+    return out;
+}
+
+NormalizedField NormalizeHexField(std::u16string_view text, std::size_t caret, int minDigits,
+                                  int maxDigits, LetterCase letterCase) {
+    NormalizedField out;
+    out.text.assign(text);
+    NormalizedInPlace result =
+        NormalizeHexFieldInPlace(out.text.data(), out.text.size(), caret, minDigits, maxDigits, letterCase);
+    out.text.resize(result.length);
+    out.caret = result.caret;
+    out.invalidRuns = std::move(result.invalidRuns);
+    out.valid = result.valid;
     return out;
 }
 

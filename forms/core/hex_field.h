@@ -70,6 +70,20 @@ struct NormalizedField {
 NormalizedField NormalizeHexField(std::u16string_view text, std::size_t caret, int minDigits,
                                   int maxDigits, LetterCase letterCase);
 
+// The same clean-up done in place on text[0, length): the text keeps its first `length`
+// units of the result. The parts of the text that need nothing (hexadecimal digits of the
+// chosen case) are skipped by a fast scan and moved in blocks, so a long text that is clean
+// but for a few characters costs little more than one read of it.
+struct NormalizedInPlace {
+    std::size_t length = 0;                 // the new length of the text
+    std::size_t firstChange = std::u16string_view::npos;  // the first unit that changed, npos for none
+    std::size_t caret = 0;
+    std::vector<CharRun> invalidRuns;
+    bool valid = false;
+};
+NormalizedInPlace NormalizeHexFieldInPlace(char16_t* text, std::size_t length, std::size_t caret,
+                                           int minDigits, int maxDigits, LetterCase letterCase);
+
 // True when the length is within the bounds (a negative bound is no bound) and every
 // character is a hexadecimal digit or a blank.
 bool IsValidHexField(std::u16string_view text, int minDigits, int maxDigits);

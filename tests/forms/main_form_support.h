@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QTextCursor>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,11 +30,7 @@ inline QString QHex(const quorvel::NOctetString& octets) { return QString::fromS
 
 // Text inserted at the caret as the user's own edit (what a paste does): the control raises
 // its change, which runs the field's change handler.
-inline void UserInsert(kit::RichEdit* field, const QString& text) {
-    QTextCursor cursor = field->textCursor();
-    cursor.insertText(text);
-    field->setTextCursor(cursor);
-}
+inline void UserInsert(kit::RichEdit* field, const QString& text) { field->insertPlainText(text); }
 
 // The whole text replaced by the user (select all, paste).
 inline void UserReplace(kit::RichEdit* field, const QString& text) {

@@ -176,7 +176,6 @@ TEST(RichEdit, UpdatesGroupWritesColoursAndCaret) {
     edit->EndUpdate();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(edit->SelStart(), 3);
-    EXPECT_EQ(edit->textCursor().position(), 3);
     EXPECT_EQ(edit->CharColor(2), 0x0000FFu);
     EXPECT_EQ(edit->CharColor(3), kit::clWindowText);
 }

@@ -2,15 +2,20 @@
 
 #include "kit/menu.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -18,260 +23,707 @@ QString CleanControlText(const QString& text) {
     QString clean = text;
     const qsizetype nul = clean.indexOf(QChar(u'\0'));
     if (nul >= 0) clean.truncate(nul);
-    clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    clean.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (clean.contains(QLatin1Char('\r'))) {
+        clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        clean.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     return clean;
 }
 
 namespace {
 
-QString LineBreaksAsNewLines(QString text) {
-    for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
-    }
-    return text;
-}
+constexpr int margin = 3;  // pixels between the frame and the first cell or row
+// The undo history keeps at most this many removed characters (the latest step always).
+constexpr qsizetype undoCharLimit = qsizetype{1} << 26;
+
+bool IsHighSurrogate(QChar c) { return c.isHighSurrogate(); }
+bool IsLowSurrogate(QChar c) { return c.isLowSurrogate(); }
 
 }  // namespace
 
-RichEdit::RichEdit(QWidget* parent, const QString& name) : QTextEdit(parent), Control(this, clWindow) {
+RichEdit::RichEdit(QWidget* parent, const QString& name) : QAbstractScrollArea(parent), Control(this, clWindow) {
     setObjectName(name);
-    setAcceptRichText(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabChangesFocus(true);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    connect(this, &QTextEdit::textChanged, this, [this] {
-        if (silent_ == 0) UserChanged();
-    });
-    // Qt drops a paragraph's glyphs after laying it out and measures them anew for every caret
-    // placement: a long paragraph keeps them (up to a bound on the memory this holds).
-    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
-        constexpr int cachedParagraphLimit = 1 << 18;  // characters
-        for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= from + added;
-             block = block.next()) {
-            if (QTextLayout* layout = block.layout()) layout->setCacheEnabled(block.length() <= cachedParagraphLimit);
-        }
-    });
+    setAttribute(Qt::WA_KeyCompression, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+    UpdateMetrics();
 }
 
-template <class F>
-void RichEdit::ProgramWrite(F&& write) {
-    ++silent_;
-    try {
-        write();
-    } catch (...) {
-        --silent_;
-        throw;
-    }
-    --silent_;
-    QString now = Text();
-    if (now != lastText_) {
-        lastText_ = std::move(now);
-        Raise(OnChange, this);
-    }
-}
-
-void RichEdit::UserChanged() {
-    QString now = Text();
-    if (now == lastText_) return;  // a change of formatting only
-    lastText_ = std::move(now);
-    RaiseGuarded(OnChange, this);
-}
-
-QString RichEdit::Text() const { return LineBreaksAsNewLines(document()->toRawText()); }
-
-int RichEdit::TextLength() const { return document()->characterCount() - 1; }
+// ---- Text ----
 
 void RichEdit::SetText(const QString& text) {
     const QString clean = CleanControlText(text);
-    const QString current = Text();
-    if (clean == current) return;
-    ProgramWrite([&] {
-        // Only the differing middle is replaced (Text() counts as the document does: one
-        // position per character and per line break); the whole text then has the default
-        // format, as a new text.
-        const qsizetype limit = qMin(clean.size(), current.size());
-        qsizetype prefix = 0;
-        while (prefix < limit && clean.at(prefix) == current.at(prefix)) ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < limit - prefix &&
-               clean.at(clean.size() - 1 - suffix) == current.at(current.size() - 1 - suffix))
-            ++suffix;
-        BeginUpdate();
-        QTextCursor cursor(document());
-        cursor.setPosition(static_cast<int>(prefix));
-        cursor.setPosition(static_cast<int>(current.size() - suffix), QTextCursor::KeepAnchor);
-        cursor.insertText(clean.mid(prefix, clean.size() - prefix - suffix), QTextCharFormat());
-        ResetDefaultAttributes();
-        EndUpdate();
-        setCurrentCharFormat(QTextCharFormat());
-        document()->clearUndoRedoStacks();
-        document()->setModified(false);
-    });
+    if (clean.constData() == text_.constData() || clean == text_) return;
+    text_ = clean;
+    ClearColors();
+    undo_.clear();
+    undoChars_ = 0;
+    modified_ = false;
+    anchor_ = caret_ = std::min(caret_, text_.size());
+    TextChanged(0, text_.contains(QLatin1Char('\n')));
+    RaiseChange(Edit::Program);
 }
 
-void RichEdit::BeginUpdate() {
-    if (updates_++ == 0) {
-        updateCursor_ = QTextCursor(document());
-        updateCursor_.beginEditBlock();
+void RichEdit::RewriteText(const std::function<qsizetype(QString&)>& rewrite) {
+    const qsizetype first = rewrite(text_);
+    if (first < 0) return;
+    ClearColors();
+    undo_.clear();
+    undoChars_ = 0;
+    anchor_ = std::min(anchor_, text_.size());
+    caret_ = std::min(caret_, text_.size());
+    // A rewrite that keeps the text free of line breaks needs no look for them.
+    TextChanged(first, hasLineBreaks_ && text_.contains(QLatin1Char('\n')));
+    RaiseChange(Edit::Program);
+}
+
+bool RichEdit::Replace(qsizetype from, qsizetype to, const QString& text, Edit kind) {
+    if (from == to && text.isEmpty()) return false;
+    const qsizetype removedLength = to - from;
+    QString removed = text_.mid(from, removedLength);
+    if (text.size() == removedLength && removed == text) {
+        anchor_ = caret_ = to;
+        return false;
     }
-}
-
-void RichEdit::EndUpdate() {
-    if (updates_ > 0 && --updates_ == 0) {
-        // The caret is placed while the change is still open: Qt then skips measuring it on
-        // the old layout, and the layout that follows places it once.
-        PlacePendingCaret();
-        ++silent_;
-        updateCursor_.endEditBlock();
-        --silent_;
-        updateCursor_ = QTextCursor();
+    // The undo history: typing next to the typing before it extends that step.
+    if (!undo_.empty() && kind == Edit::Typing && removed.isEmpty() && undo_.back().typing &&
+        undo_.back().position + undo_.back().inserted == from) {
+        undo_.back().inserted += text.size();
+    } else {
+        undoChars_ += removed.size();
+        undo_.push_back({from, text.size(), std::move(removed), kind == Edit::Typing});
+        while (undo_.size() > 1 && undoChars_ > undoCharLimit) {
+            undoChars_ -= undo_.front().removed.size();
+            undo_.erase(undo_.begin());
+        }
     }
-}
-
-int RichEdit::SelStart() const { return pendingCaret_ >= 0 ? pendingCaret_ : textCursor().selectionStart(); }
-int RichEdit::SelLength() const {
-    return pendingCaret_ >= 0 ? 0 : textCursor().selectionEnd() - textCursor().selectionStart();
-}
-
-void RichEdit::SetSelStart(int start) {
-    start = qBound(0, start, TextLength());
-    if (updates_ > 0) {
-        // Placed at EndUpdate(), once for the whole update.
-        pendingCaret_ = start;
-        return;
+    if (from == 0 && to == text_.size()) {
+        text_ = text;
+    } else {
+        text_.replace(from, removedLength, text);
     }
-    MoveCaret(start);
+    ShiftColors(from, removedLength, text.size());
+    if (pendingColorSet_ && !text.isEmpty()) {
+        pendingColorSet_ = false;
+        SetRangeColor(static_cast<int>(from), static_cast<int>(text.size()), pendingColor_);
+    }
+    anchor_ = caret_ = from + text.size();
+    modified_ = true;
+    // Line breaks: in the new text, or left elsewhere (a look through the whole text only
+    // when it had some).
+    TextChanged(from, text.contains(QLatin1Char('\n')) || (hasLineBreaks_ && text_.contains(QLatin1Char('\n'))));
+    return true;
 }
 
-void RichEdit::MoveCaret(int position) {
-    QTextCursor cursor = textCursor();
-    // Already there (the usual case after typing or pasting): placing it again would measure
-    // the whole paragraph anew.
-    if (!cursor.hasSelection() && cursor.position() == position) return;
-    cursor.setPosition(position);
-    setTextCursor(cursor);
+void RichEdit::ReplaceSelection(const QString& text, Edit kind) {
+    const qsizetype from = std::min(anchor_, caret_);
+    const qsizetype to = std::max(anchor_, caret_);
+    if (Replace(from, to, text, kind)) RaiseChange(kind);
 }
 
-void RichEdit::PlacePendingCaret() {
-    if (pendingCaret_ < 0) return;
-    const int start = qMin(pendingCaret_, TextLength());
-    pendingCaret_ = -1;
-    MoveCaret(start);
+void RichEdit::TextChanged(qsizetype, bool hasLineBreaks) {
+    hasLineBreaks_ = hasLineBreaks;
+    layoutDirty_ = true;
+    stickyColumn_ = -1;
+    ViewChanged();
 }
 
-void RichEdit::SetSelLength(int length) {
-    PlacePendingCaret();
-    QTextCursor cursor = textCursor();
-    const int start = cursor.selectionStart();
-    cursor.setPosition(start);
-    cursor.setPosition(qBound(start, start + qMax(0, length), TextLength()), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
-}
-
-void RichEdit::SelectAll() {
-    pendingCaret_ = -1;
-    selectAll();
-}
-
-QString RichEdit::SelText() const {
-    return pendingCaret_ >= 0 ? QString() : LineBreaksAsNewLines(textCursor().selectedText());
+void RichEdit::RaiseChange(Edit kind) {
+    if (kind == Edit::Program) {
+        Raise(OnChange, this);
+    } else {
+        RaiseGuarded(OnChange, this);
+    }
 }
 
 void RichEdit::SetSelText(const QString& text) {
-    PlacePendingCaret();
-    ProgramWrite([&] {
-        QTextCursor cursor = textCursor();
-        cursor.insertText(CleanControlText(text));
-        setTextCursor(cursor);
-        document()->setModified(true);
-    });
+    const qsizetype from = std::min(anchor_, caret_);
+    const qsizetype to = std::max(anchor_, caret_);
+    if (Replace(from, to, CleanControlText(text), Edit::Program)) RaiseChange(Edit::Program);
+}
+
+void RichEdit::insertPlainText(const QString& text) {
+    // Like a write from code, it works on a read-only control too.
+    ReplaceSelection(CleanControlText(text), Edit::User);
+}
+
+QString RichEdit::SelText() const { return text_.mid(std::min(anchor_, caret_), std::abs(caret_ - anchor_)); }
+
+// ---- Caret and selection ----
+
+void RichEdit::SetSelStart(int start) {
+    const qsizetype at = std::clamp<qsizetype>(start, 0, text_.size());
+    stickyColumn_ = -1;
+    MoveCaret(at, false);
+}
+
+void RichEdit::SetSelLength(int length) {
+    const qsizetype start = std::min(anchor_, caret_);
+    anchor_ = start;
+    caret_ = std::clamp<qsizetype>(start + std::max(0, length), start, text_.size());
+    ViewChanged();
+}
+
+void RichEdit::SelectAll() {
+    anchor_ = 0;
+    caret_ = text_.size();
+    ViewChanged();
+}
+
+void RichEdit::MoveCaret(qsizetype position, bool keepAnchor) {
+    position = std::clamp<qsizetype>(position, 0, text_.size());
+    // Never between the two halves of a surrogate pair.
+    if (position > 0 && position < text_.size() && IsLowSurrogate(text_.at(position)) &&
+        IsHighSurrogate(text_.at(position - 1))) {
+        position += position > caret_ ? 1 : -1;
+    }
+    caret_ = position;
+    if (!keepAnchor) anchor_ = position;
+    caretOn_ = true;
+    if (hasFocus()) StartBlinking();
+    ViewChanged();
+}
+
+// ---- Colours ----
+
+void RichEdit::ClearColors() {
+    colors_.clear();
+    pendingColorSet_ = false;
+}
+
+void RichEdit::ResetDefaultAttributes() {
+    if (!colors_.empty()) viewport()->update();
+    ClearColors();
 }
 
 void RichEdit::SetRangeColor(int start, int length, TColor color) {
-    ++silent_;
-    QTextCursor cursor(document());
-    const int end = TextLength();
-    cursor.setPosition(qBound(0, start, end));
-    cursor.setPosition(qBound(0, start + qMax(0, length), end), QTextCursor::KeepAnchor);
-    QTextCharFormat format;
-    format.setForeground(ToQColor(color));
-    cursor.mergeCharFormat(format);
-    formatted_ = true;
-    --silent_;
+    const qsizetype from = std::clamp<qsizetype>(start, 0, text_.size());
+    const qsizetype to = std::clamp<qsizetype>(qsizetype{start} + std::max(0, length), from, text_.size());
+    if (from == to) return;
+    // The common case, runs set in order (the clean-up's invalid runs): appended.
+    if (colors_.empty() || colors_.back().end <= from) {
+        if (color == textColor_) return;
+        if (!colors_.empty() && colors_.back().end == from && colors_.back().color == color) {
+            colors_.back().end = to;
+        } else {
+            colors_.push_back({from, to, color});
+        }
+    } else {
+        std::vector<ColorRun> runs;
+        runs.reserve(colors_.size() + 2);
+        for (const ColorRun& run : colors_) {
+            if (run.end <= from || run.start >= to) {
+                runs.push_back(run);
+                continue;
+            }
+            if (run.start < from) runs.push_back({run.start, from, run.color});
+            if (run.end > to) runs.push_back({to, run.end, run.color});
+        }
+        if (color != textColor_) runs.push_back({from, to, color});
+        std::sort(runs.begin(), runs.end(), [](const ColorRun& a, const ColorRun& b) { return a.start < b.start; });
+        colors_.clear();
+        for (const ColorRun& run : runs) {
+            if (!colors_.empty() && colors_.back().end == run.start && colors_.back().color == run.color) {
+                colors_.back().end = run.end;
+            } else {
+                colors_.push_back(run);
+            }
+        }
+    }
+    viewport()->update();
 }
 
 void RichEdit::SetSelColor(TColor color) {
     if (SelLength() == 0) {
-        QTextCharFormat format;
-        format.setForeground(ToQColor(color));
-        mergeCurrentCharFormat(format);
-        formatted_ = true;
+        pendingColorSet_ = true;
+        pendingColor_ = color;
         return;
     }
     SetRangeColor(SelStart(), SelLength(), color);
 }
 
-TColor RichEdit::CharColor(int position) const {
-    const QTextBlock block = document()->findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.contains(position)) {
-            const QTextCharFormat format = fragment.charFormat();
-            if (format.hasProperty(QTextFormat::ForegroundBrush)) return FromQColor(format.foreground().color());
-            break;
-        }
+TColor RichEdit::ColorAt(qsizetype position, qsizetype* runEnd) const {
+    auto it = std::upper_bound(colors_.begin(), colors_.end(), position,
+                               [](qsizetype p, const ColorRun& run) { return p < run.end; });
+    if (it != colors_.end() && it->start <= position) {
+        if (runEnd != nullptr) *runEnd = it->end;
+        return it->color;
     }
+    if (runEnd != nullptr) *runEnd = it != colors_.end() ? it->start : text_.size();
     return textColor_;
 }
 
-void RichEdit::ResetDefaultAttributes() {
-    ++silent_;
-    if (formatted_) {
-        QTextCursor cursor(document());
-        cursor.select(QTextCursor::Document);
-        cursor.setCharFormat(QTextCharFormat());
-        formatted_ = false;
+TColor RichEdit::CharColor(int position) const { return ColorAt(position, nullptr); }
+
+void RichEdit::ShiftColors(qsizetype from, qsizetype removed, qsizetype inserted) {
+    if (colors_.empty()) return;
+    const qsizetype to = from + removed;
+    const qsizetype delta = inserted - removed;
+    std::vector<ColorRun> runs;
+    runs.reserve(colors_.size() + 1);
+    for (const ColorRun& run : colors_) {
+        // What lay in the replaced range is gone; the new text has the default colour.
+        if (run.end <= from) {
+            runs.push_back(run);
+        } else if (run.start >= to) {
+            runs.push_back({run.start + delta, run.end + delta, run.color});
+        } else {
+            if (run.start < from) runs.push_back({run.start, from, run.color});
+            if (run.end > to) runs.push_back({to + delta, run.end + delta, run.color});
+        }
     }
-    setCurrentCharFormat(QTextCharFormat());
-    --silent_;
+    colors_ = std::move(runs);
 }
 
 void RichEdit::SetDefaultTextColor(TColor color) {
     textColor_ = color;
     PaintRole(QPalette::Text, ToQColor(color));
+    viewport()->update();
+}
+
+// ---- Updates ----
+
+void RichEdit::BeginUpdate() { ++updates_; }
+
+void RichEdit::EndUpdate() {
+    if (updates_ > 0 && --updates_ == 0 && viewPending_) ViewChanged();
+}
+
+void RichEdit::ViewChanged() {
+    if (updates_ > 0) {
+        viewPending_ = true;
+        return;
+    }
+    viewPending_ = false;
+    UpdateScrollBar();
+    EnsureCaretVisible();
+    viewport()->update();
 }
 
 void RichEdit::SetReadOnly(bool readOnly) {
-    setReadOnly(readOnly);
-    if (readOnly) setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    readOnly_ = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    viewport()->update();
 }
-
-bool RichEdit::Modified() const { return document()->isModified(); }
-void RichEdit::SetModified(bool modified) { document()->setModified(modified); }
 
 void RichEdit::ApplyColor(const QColor& color) { PaintRole(QPalette::Base, color); }
 
+// ---- Layout arithmetic ----
+//
+// The text is a list of paragraphs (split at the line breaks); a paragraph of L characters
+// takes max(1, ceil(L / columns)) rows. A position at the end of a paragraph whose last row is
+// full is drawn at the end of that row.
+
+void RichEdit::UpdateMetrics() {
+    const QFontMetricsF metrics(font());
+    cellWidth_ = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    const int usable = viewport()->width() - 2 * margin - 2;
+    int columns = std::max(1, static_cast<int>(std::floor(usable / cellWidth_)));
+    if (columns >= 2) columns &= ~1;
+    if (columns != columns_) {
+        columns_ = columns;
+        layoutDirty_ = true;
+    }
+}
+
+void RichEdit::EnsureLayout() const {
+    if (!layoutDirty_) return;
+    layoutDirty_ = false;
+    paragraphs_.clear();
+    paragraphRows_.clear();
+    if (!hasLineBreaks_) return;
+    const QStringView view(text_);
+    auto rowsOf = [this](qsizetype length) { return std::max<qsizetype>(1, (length + columns_ - 1) / columns_); };
+    qsizetype start = 0;
+    qsizetype rows = 0;
+    for (;;) {
+        paragraphs_.push_back(start);
+        paragraphRows_.push_back(rows);
+        const qsizetype end = view.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) {
+            rows += rowsOf(text_.size() - start);
+            break;
+        }
+        rows += rowsOf(end - start);
+        start = end + 1;
+    }
+    paragraphRows_.push_back(rows);
+}
+
+qsizetype RichEdit::ParagraphOf(qsizetype position) const {
+    EnsureLayout();
+    if (paragraphs_.empty()) return 0;
+    return std::upper_bound(paragraphs_.begin(), paragraphs_.end(), position) - paragraphs_.begin() - 1;
+}
+
+qsizetype RichEdit::ParagraphEnd(qsizetype paragraph) const {
+    EnsureLayout();
+    if (paragraphs_.empty() || static_cast<std::size_t>(paragraph + 1) >= paragraphs_.size()) return text_.size();
+    return paragraphs_[static_cast<std::size_t>(paragraph + 1)] - 1;
+}
+
+qsizetype RichEdit::RowCount() const {
+    EnsureLayout();
+    if (paragraphs_.empty()) return std::max<qsizetype>(1, (text_.size() + columns_ - 1) / columns_);
+    return paragraphRows_.back();
+}
+
+qsizetype RichEdit::RowOf(qsizetype position) const {
+    const qsizetype paragraph = ParagraphOf(position);
+    const qsizetype start = paragraphs_.empty() ? 0 : paragraphs_[static_cast<std::size_t>(paragraph)];
+    const qsizetype firstRow = paragraphs_.empty() ? 0 : paragraphRows_[static_cast<std::size_t>(paragraph)];
+    const qsizetype offset = position - start;
+    qsizetype row = offset / columns_;
+    if (offset > 0 && offset % columns_ == 0 && position == ParagraphEnd(paragraph)) --row;
+    return firstRow + row;
+}
+
+qsizetype RichEdit::ColumnOf(qsizetype position) const { return position - RowStart(RowOf(position)); }
+
+qsizetype RichEdit::RowStart(qsizetype row) const {
+    EnsureLayout();
+    if (paragraphs_.empty()) return std::min(row * columns_, text_.size());
+    const auto it = std::upper_bound(paragraphRows_.begin(), paragraphRows_.end() - 1, row);
+    const std::size_t paragraph = static_cast<std::size_t>(it - paragraphRows_.begin() - 1);
+    return std::min(paragraphs_[paragraph] + (row - paragraphRows_[paragraph]) * columns_,
+                    ParagraphEnd(static_cast<qsizetype>(paragraph)));
+}
+
+qsizetype RichEdit::RowEnd(qsizetype row) const {
+    const qsizetype start = RowStart(row);
+    return std::min(start + columns_, ParagraphEnd(ParagraphOf(start)));
+}
+
+qsizetype RichEdit::PositionInRow(qsizetype row, qsizetype column) const {
+    row = std::clamp<qsizetype>(row, 0, RowCount() - 1);
+    const qsizetype start = RowStart(row);
+    return std::clamp<qsizetype>(start + column, start, RowEnd(row));
+}
+
+qsizetype RichEdit::TopRow() const { return verticalScrollBar()->value(); }
+
+int RichEdit::VisibleRows() const { return std::max(1, (viewport()->height() - margin) / lineHeight_); }
+
+QRectF RichEdit::CellRect(qsizetype row, qsizetype column) const {
+    return QRectF(margin + static_cast<qreal>(column) * cellWidth_,
+                  margin + static_cast<qreal>(row - TopRow()) * lineHeight_, cellWidth_, lineHeight_);
+}
+
+qsizetype RichEdit::PositionAtPoint(const QPointF& point) const {
+    const qsizetype row = TopRow() + static_cast<qsizetype>(std::floor((point.y() - margin) / lineHeight_));
+    if (row < 0) return 0;
+    if (row >= RowCount()) return text_.size();
+    const qsizetype column = std::max<qsizetype>(0, std::llround((point.x() - margin) / cellWidth_));
+    return PositionInRow(row, column);
+}
+
+int RichEdit::PositionAt(const QPoint& point) const { return static_cast<int>(PositionAtPoint(point)); }
+
+QRect RichEdit::CaretRect() const {
+    const QRectF cell = CellRect(RowOf(caret_), ColumnOf(caret_));
+    return QRect(static_cast<int>(std::floor(cell.left())) - 1, static_cast<int>(cell.top()), 3, lineHeight_);
+}
+
+void RichEdit::UpdateScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const int visible = VisibleRows();
+    const qsizetype rows = RowCount();
+    const qsizetype maximum = std::max<qsizetype>(0, rows - visible);
+    bar->setRange(0, static_cast<int>(std::min<qsizetype>(maximum, std::numeric_limits<int>::max())));
+    bar->setPageStep(visible);
+}
+
+void RichEdit::EnsureCaretVisible() {
+    const qsizetype row = RowOf(caret_);
+    const qsizetype top = TopRow();
+    const int visible = VisibleRows();
+    QScrollBar* bar = verticalScrollBar();
+    if (row < top) {
+        bar->setValue(static_cast<int>(row));
+    } else if (row >= top + visible) {
+        bar->setValue(static_cast<int>(row - visible + 1));
+    }
+}
+
+void RichEdit::resizeEvent(QResizeEvent* event) {
+    // The first character shown stays the first shown.
+    const qsizetype topPosition = RowStart(TopRow());
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateMetrics();
+    UpdateScrollBar();
+    verticalScrollBar()->setValue(static_cast<int>(RowOf(topPosition)));
+    viewport()->update();
+}
+
+void RichEdit::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateMetrics();
+        ViewChanged();
+    } else if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {
+        viewport()->update();
+    }
+}
+
+void RichEdit::scrollContentsBy(int, int) { viewport()->update(); }
+
+// ---- Painting ----
+
+void RichEdit::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const QRect dirty = event->rect();
+    const qsizetype top = TopRow();
+    const qsizetype rows = RowCount();
+    const qsizetype first = top + std::max(0, (dirty.top() - margin) / lineHeight_);
+    const qsizetype last = std::min(rows - 1, top + (dirty.bottom() - margin) / lineHeight_);
+    for (qsizetype row = first; row <= last; ++row) {
+        PaintRow(painter, row, margin + static_cast<qreal>(row - top) * lineHeight_);
+    }
+    if (caretOn_ && hasFocus() && !readOnly_) {
+        const QRectF cell = CellRect(RowOf(caret_), ColumnOf(caret_));
+        painter.fillRect(QRectF(cell.left(), cell.top(), 1, lineHeight_), palette().color(QPalette::Text));
+    }
+}
+
+void RichEdit::PaintRow(QPainter& painter, qsizetype row, qreal y) {
+    const qsizetype start = RowStart(row);
+    const qsizetype end = RowEnd(row);
+    const qsizetype selFrom = std::min(anchor_, caret_);
+    const qsizetype selTo = std::max(anchor_, caret_);
+    const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
+                                       : hasFocus() ? QPalette::Active
+                                                    : QPalette::Inactive;
+    const QColor highlight = palette().color(group, QPalette::Highlight);
+    const QColor highlightedText = palette().color(group, QPalette::HighlightedText);
+    const QColor disabledText = palette().color(QPalette::Disabled, QPalette::Text);
+
+    qsizetype position = start;
+    while (position < end) {
+        qsizetype runEnd = end;
+        const TColor color = ColorAt(position, &runEnd);
+        const bool selected = position >= selFrom && position < selTo;
+        qsizetype segmentEnd = std::min(end, std::max(runEnd, position + 1));
+        if (selected) {
+            segmentEnd = std::min(segmentEnd, selTo);
+        } else if (selFrom > position) {
+            segmentEnd = std::min(segmentEnd, selFrom);
+        }
+        const qreal x = margin + static_cast<qreal>(position - start) * cellWidth_;
+        const qreal width = static_cast<qreal>(segmentEnd - position) * cellWidth_;
+        if (selected) painter.fillRect(QRectF(x, y, width, lineHeight_), highlight);
+        QColor pen = selected ? highlightedText : ToQColor(color);
+        if (!isEnabled() && !selected && color == textColor_) pen = disabledText;
+        painter.setPen(pen);
+
+        // Plain ASCII goes out as one string; any other character alone in its cell.
+        QString ascii;
+        ascii.reserve(segmentEnd - position);
+        bool plain = true;
+        for (qsizetype i = position; i < segmentEnd; ++i) {
+            const char16_t c = text_.at(i).unicode();
+            if (c >= 0x80) {
+                plain = false;
+                break;
+            }
+            ascii.append(c < 0x20 || c == 0x7F ? QLatin1Char(' ') : QChar(c));
+        }
+        if (plain) {
+            painter.drawText(QPointF(x, y + ascent_), ascii);
+        } else {
+            for (qsizetype i = position; i < segmentEnd; ++i) {
+                const QChar c = text_.at(i);
+                if (c.unicode() < 0x20 || c.unicode() == 0x7F || IsLowSurrogate(c)) continue;
+                QString glyph(c);
+                if (IsHighSurrogate(c) && i + 1 < text_.size() && IsLowSurrogate(text_.at(i + 1))) {
+                    glyph.append(text_.at(i + 1));
+                }
+                painter.drawText(QPointF(margin + static_cast<qreal>(i - start) * cellWidth_, y + ascent_), glyph);
+            }
+        }
+        position = segmentEnd;
+    }
+}
+
+void RichEdit::RepaintCaret() { viewport()->update(CaretRect()); }
+
+void RichEdit::StartBlinking() {
+    const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+    if (period > 0) {
+        blink_.start(period, this);
+    } else {
+        blink_.stop();
+    }
+}
+
+void RichEdit::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    caretOn_ = true;
+    StartBlinking();
+    viewport()->update();
+}
+
+void RichEdit::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    blink_.stop();
+    caretOn_ = false;
+    viewport()->update();
+}
+
+void RichEdit::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blink_.timerId()) {
+        caretOn_ = !caretOn_;
+        RepaintCaret();
+        return;
+    }
+    if (event->timerId() == autoScroll_.timerId()) {
+        // Dragging a selection past the top or the bottom scrolls a row at a time.
+        const int y = dragPoint_.y();
+        QScrollBar* bar = verticalScrollBar();
+        if (y < 0) {
+            bar->setValue(bar->value() - 1);
+        } else if (y > viewport()->height()) {
+            bar->setValue(bar->value() + 1);
+        } else {
+            autoScroll_.stop();
+        }
+        MoveCaret(PositionAtPoint(dragPoint_), true);
+        return;
+    }
+    QAbstractScrollArea::timerEvent(event);
+}
+
+// ---- Editing actions ----
+
+void RichEdit::copy() {
+    if (anchor_ == caret_) return;
+    QGuiApplication::clipboard()->setText(SelText());
+}
+
+void RichEdit::cut() {
+    if (anchor_ == caret_ || readOnly_) return;
+    copy();
+    ReplaceSelection(QString(), Edit::User);
+}
+
+void RichEdit::paste() {
+    if (readOnly_) return;
+    const QMimeData* source = QGuiApplication::clipboard()->mimeData();
+    if (source == nullptr || !source->hasText()) return;
+    ReplaceSelection(CleanControlText(source->text()), Edit::User);
+}
+
+void RichEdit::undo() {
+    if (readOnly_ || undo_.empty()) return;
+    UndoStep step = std::move(undo_.back());
+    undo_.pop_back();
+    undoChars_ -= step.removed.size();
+    text_.replace(step.position, step.inserted, step.removed);
+    ShiftColors(step.position, step.inserted, step.removed.size());
+    anchor_ = caret_ = step.position + step.removed.size();
+    modified_ = true;
+    TextChanged(step.position, text_.contains(QLatin1Char('\n')));
+    RaiseChange(Edit::User);
+}
+
+// ---- Keys and mouse ----
+
 void RichEdit::keyPressEvent(QKeyEvent* event) {
-    QString text;
-    if (FilterKey(OnKeyPress, *event, text)) {
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    const qsizetype selFrom = std::min(anchor_, caret_);
+    const qsizetype selTo = std::max(anchor_, caret_);
+    auto move = [&](qsizetype position, bool keepSticky = false) {
+        const qsizetype sticky = stickyColumn_;
+        MoveCaret(position, shift);
+        if (keepSticky) stickyColumn_ = sticky;
         event->accept();
-        return;
+    };
+    auto vertical = [&](qsizetype rows) {
+        if (stickyColumn_ < 0) stickyColumn_ = ColumnOf(caret_);
+        const qsizetype row = RowOf(caret_) + rows;
+        if (row < 0) return move(0, true);
+        if (row >= RowCount()) return move(text_.size(), true);
+        move(PositionInRow(row, stickyColumn_), true);
+    };
+
+    if (event == QKeySequence::SelectAll) {
+        SelectAll();
+    } else if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::Cut) {
+        cut();
+    } else if (event == QKeySequence::Paste) {
+        paste();
+    } else if (event == QKeySequence::Undo) {
+        undo();
+    } else if (event == QKeySequence::MoveToNextChar || event == QKeySequence::SelectNextChar) {
+        move(!shift && selFrom != selTo ? selTo : caret_ + 1);
+    } else if (event == QKeySequence::MoveToPreviousChar || event == QKeySequence::SelectPreviousChar) {
+        move(!shift && selFrom != selTo ? selFrom : caret_ - 1);
+    } else if (event == QKeySequence::MoveToNextLine || event == QKeySequence::SelectNextLine) {
+        vertical(1);
+    } else if (event == QKeySequence::MoveToPreviousLine || event == QKeySequence::SelectPreviousLine) {
+        vertical(-1);
+    } else if (event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + VisibleRows());
+        vertical(VisibleRows());
+    } else if (event == QKeySequence::MoveToPreviousPage || event == QKeySequence::SelectPreviousPage) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - VisibleRows());
+        vertical(-VisibleRows());
+    } else if (event == QKeySequence::MoveToStartOfLine || event == QKeySequence::SelectStartOfLine ||
+               event == QKeySequence::MoveToStartOfBlock || event == QKeySequence::SelectStartOfBlock) {
+        move(RowStart(RowOf(caret_)));
+    } else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::SelectEndOfLine ||
+               event == QKeySequence::MoveToEndOfBlock || event == QKeySequence::SelectEndOfBlock) {
+        move(RowEnd(RowOf(caret_)));
+    } else if (event == QKeySequence::MoveToStartOfDocument || event == QKeySequence::SelectStartOfDocument) {
+        move(0);
+    } else if (event == QKeySequence::MoveToEndOfDocument || event == QKeySequence::SelectEndOfDocument) {
+        move(text_.size());
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        if (readOnly_) return event->ignore();
+        if (selFrom != selTo) {
+            ReplaceSelection(QString(), Edit::User);
+        } else if (caret_ > 0) {
+            qsizetype from = caret_ - 1;
+            if (from > 0 && IsLowSurrogate(text_.at(from)) && IsHighSurrogate(text_.at(from - 1))) --from;
+            if (Replace(from, caret_, QString(), Edit::User)) RaiseChange(Edit::User);
+        }
+    } else if (event == QKeySequence::Delete) {
+        if (readOnly_) return event->ignore();
+        if (selFrom != selTo) {
+            ReplaceSelection(QString(), Edit::User);
+        } else if (caret_ < text_.size()) {
+            qsizetype to = caret_ + 1;
+            if (to < text_.size() && IsHighSurrogate(text_.at(caret_)) && IsLowSurrogate(text_.at(to))) ++to;
+            if (Replace(caret_, to, QString(), Edit::User)) RaiseChange(Edit::User);
+        }
+    } else {
+        QString text;
+        if (FilterKey(OnKeyPress, *event, text)) return event->accept();
+        if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            return event->ignore();
+        }
+        const char16_t first = text.at(0).unicode();
+        if ((first < 0x20 && first != u'\r' && first != u'\n' && first != u'\t') || first == 0x7F) {
+            return event->ignore();
+        }
+        if (readOnly_) return event->ignore();
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        ReplaceSelection(CleanControlText(text), Edit::Typing);
     }
-    if (text != event->text()) {
-        QKeyEvent changed(event->type(), text == QLatin1String("\r") ? Qt::Key_Return : Qt::Key_unknown,
-                          event->modifiers(), text);
-        QTextEdit::keyPressEvent(&changed);
-        return;
-    }
-    QTextEdit::keyPressEvent(event);
+    event->accept();
 }
 
 void RichEdit::mousePressEvent(QMouseEvent* event) {
-    QTextEdit::mousePressEvent(event);
     MouseButton button;
     switch (event->button()) {
         case Qt::LeftButton: button = MouseButton::Left; break;
@@ -279,15 +731,53 @@ void RichEdit::mousePressEvent(QMouseEvent* event) {
         case Qt::MiddleButton: button = MouseButton::Middle; break;
         default: return;
     }
+    if (event->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        stickyColumn_ = -1;
+        MoveCaret(PositionAtPoint(event->position()), (event->modifiers() & Qt::ShiftModifier) != 0);
+        selecting_ = true;
+        dragPoint_ = event->position().toPoint();
+    }
+    event->accept();
     const QPoint at = event->position().toPoint();
     RaiseGuarded(OnMouseDown, this, button, at.x(), at.y());
 }
 
-void RichEdit::contextMenuEvent(QContextMenuEvent* event) {
-    if (popup_ == nullptr) {
-        QTextEdit::contextMenuEvent(event);
-        return;
+void RichEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
+    dragPoint_ = event->position().toPoint();
+    MoveCaret(PositionAtPoint(event->position()), true);
+    if (dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height()) {
+        if (!autoScroll_.isActive()) autoScroll_.start(50, this);
+    } else {
+        autoScroll_.stop();
     }
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        selecting_ = false;
+        autoScroll_.stop();
+    }
+}
+
+void RichEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return mousePressEvent(event);
+    // The run of letters and digits under the pointer.
+    const qsizetype at = PositionAtPoint(event->position());
+    auto inWord = [this](qsizetype i) { return i >= 0 && i < text_.size() && text_.at(i).isLetterOrNumber(); };
+    qsizetype from = at;
+    qsizetype to = at;
+    while (inWord(from - 1)) --from;
+    while (inWord(to)) ++to;
+    anchor_ = from;
+    caret_ = to;
+    selecting_ = false;
+    ViewChanged();
+}
+
+void RichEdit::contextMenuEvent(QContextMenuEvent* event) {
+    if (popup_ == nullptr) return event->ignore();
     SetFocus();
     popup_->Popup(event->globalPos());
     event->accept();
@@ -296,20 +786,6 @@ void RichEdit::contextMenuEvent(QContextMenuEvent* event) {
 void RichEdit::inputMethodEvent(QInputMethodEvent* event) {
     // The input method is off for these fields: composed text is not taken.
     event->accept();
-}
-
-bool RichEdit::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
-
-void RichEdit::insertFromMimeData(const QMimeData* source) {
-    if (!source->hasText()) return;
-    // The pasted text and whatever the change handler writes in answer (a clean-up, colours)
-    // make one change of the document, laid out once: a long paste is not laid out raw first.
-    BeginUpdate();
-    ++silent_;
-    textCursor().insertText(CleanControlText(source->text()));
-    --silent_;
-    UserChanged();
-    EndUpdate();
 }
 
 }  // namespace kit

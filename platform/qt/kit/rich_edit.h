@@ -1,4 +1,4 @@
-// Rich-text edit control holding plain text with per-character colours (the data fields).
+// Edit control holding plain text with per-character colours (the data fields).
 //
 // Positions count UTF-16 units; a line break is one character ("\r\n" and "\r" written into
 // the control become one "\n"). Text written into it is cut at its first U+0000. Change runs
@@ -8,32 +8,39 @@
 // method is off; the vertical scroll bar is always shown; Tab moves the focus. A right click
 // runs MouseDown, then the control takes the focus and opens its popup menu.
 //
-// Long texts: lines wrap anywhere (hexadecimal text has no word boundaries, and looking for
-// one makes Qt's layout of a long paragraph quadratic); a program write replaces only the
-// part of the text that differs; and BeginUpdate()/EndUpdate() group a text write and colour
-// changes so that the paragraph is laid out once, at EndUpdate().
+// Long texts: the fields hold up to tens of millions of characters in a fixed-pitch font, so
+// the control lays nothing out. The text is one string; every character takes one cell, a row
+// holds as many cells as the width allows (an even number, so that no octet is split), and
+// lines wrap anywhere. Rows are counted by arithmetic (a table of line starts only when the
+// text has line breaks), the scroll bar counts rows, and a paint draws the visible rows only.
+// Colours are kept as runs. So an edit costs a move of the characters after it, and a paint
+// costs what is on screen, whatever the length of the text.
 #pragma once
 
 #include "kit/controls.h"
 
-#include <QTextCursor>
-#include <QTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+
+#include <functional>
+#include <vector>
 
 namespace kit {
 
 class PopupMenu;
 
-class RichEdit : public QTextEdit, public Control {
+class RichEdit : public QAbstractScrollArea, public Control {
 public:
     RichEdit(QWidget* parent, const QString& name);
 
-    QString Text() const;
+    // The whole text: shares the control's own string, so it costs nothing to take.
+    QString Text() const { return text_; }
     void SetText(const QString& text);
     void Clear() { SetText(QString()); }
-    int TextLength() const;
+    int TextLength() const { return static_cast<int>(text_.size()); }
 
-    int SelStart() const;
-    int SelLength() const;
+    int SelStart() const { return static_cast<int>(qMin(anchor_, caret_)); }
+    int SelLength() const { return static_cast<int>(qAbs(caret_ - anchor_)); }
     // Puts the caret at `start` with nothing selected.
     void SetSelStart(int start);
     // Selects `length` characters from the selection's start.
@@ -42,28 +49,51 @@ public:
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after the new text.
     void SetSelText(const QString& text);
+    // Lets `rewrite` change the text in place, as one program write: it returns the first
+    // position it changed, or -1 when it changed nothing. Every colour goes back to the
+    // default when the text changed, as after SetText(); the caret is kept where it fits.
+    // For rewrites of long texts that must not copy them (the field clean-up).
+    void RewriteText(const std::function<qsizetype(QString&)>& rewrite);
 
     // Text colour of the selection, of a range, and of one character.
     void SetSelColor(TColor color);
     void SetRangeColor(int start, int length, TColor color);
     TColor CharColor(int position) const;
-    // Resets the whole text's character formatting to the control's default (nothing to do
-    // when no colour was set since the last reset).
+    // Resets the whole text's colours to the control's default.
     void ResetDefaultAttributes();
-    // Groups the writes and colour changes up to the matching EndUpdate() into one change of
-    // the document, laid out once. Nestable. Change events still run at each write.
+    // Groups the writes and colour changes up to the matching EndUpdate(): the view is brought
+    // up to date once, at the end. Nestable. Change events still run at each write.
     void BeginUpdate();
     void EndUpdate();
     // The default text colour (the system window-text colour).
     void SetDefaultTextColor(TColor color);
 
-    bool ReadOnly() const { return isReadOnly(); }
+    bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
-    bool Modified() const;
-    void SetModified(bool modified);
+    bool Modified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
 
     PopupMenu* Popup() const { return popup_; }
     void SetPopupMenu(PopupMenu* popup) { popup_ = popup; }
+
+    // The editing actions behind the keys, as the user's own edits (a read-only control only
+    // copies and selects).
+    void selectAll() { SelectAll(); }
+    void copy();
+    void cut();
+    void paste();
+    void undo();
+    // Inserts text at the caret, replacing the selection, as the user's edit (what a paste of
+    // that text does).
+    void insertPlainText(const QString& text);
+
+    // The view: the number of cells in a row and of rows in the text, the first row shown,
+    // the position under a point of the viewport, and where the caret is drawn.
+    int Columns() const { return columns_; }
+    qsizetype RowCount() const;
+    qsizetype TopRow() const;
+    int PositionAt(const QPoint& point) const;
+    QRect CaretRect() const;
 
     NotifyEvent OnChange;
     KeyPressEvent OnKeyPress;
@@ -72,31 +102,100 @@ public:
 protected:
     QWidget* CursorWidget() const override { return viewport(); }
     void ApplyColor(const QColor& color) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    // Runs a change made by the program: Qt's signals are ignored meanwhile; Change follows
-    // when the text differs.
-    template <class F>
-    void ProgramWrite(F&& write);
-    void UserChanged();
-    // Puts the caret where SetSelStart() asked during an update.
-    void PlacePendingCaret();
-    void MoveCaret(int position);
+    struct ColorRun {
+        qsizetype start;
+        qsizetype end;
+        TColor color;
+    };
+    // One step of the undo history: `inserted` characters at `position` replaced `removed`.
+    struct UndoStep {
+        qsizetype position;
+        qsizetype inserted;
+        QString removed;
+        bool typing;  // typed characters, merged with the typing next to them
+    };
+    enum class Edit { Program, User, Typing };
+
+    // Replaces [from, to) by `text` (already cleaned), the caret after it; colours and undo
+    // follow. Returns false when nothing changed.
+    bool Replace(qsizetype from, qsizetype to, const QString& text, Edit kind);
+    void ReplaceSelection(const QString& text, Edit kind);
+    void TextChanged(qsizetype from, bool hasLineBreaks);
+    void RaiseChange(Edit kind);
+    void MoveCaret(qsizetype position, bool keepAnchor);
+    void ClearColors();
+    void ShiftColors(qsizetype from, qsizetype removed, qsizetype inserted);
+
+    // Layout arithmetic.
+    void UpdateMetrics();
+    void EnsureLayout() const;
+    void ViewChanged();
+    void UpdateScrollBar();
+    void EnsureCaretVisible();
+    int VisibleRows() const;
+    qsizetype ParagraphOf(qsizetype position) const;
+    qsizetype ParagraphEnd(qsizetype paragraph) const;
+    qsizetype RowOf(qsizetype position) const;
+    qsizetype ColumnOf(qsizetype position) const;
+    qsizetype RowStart(qsizetype row) const;
+    qsizetype RowEnd(qsizetype row) const;
+    qsizetype PositionInRow(qsizetype row, qsizetype column) const;
+    qsizetype PositionAtPoint(const QPointF& point) const;
+    QRectF CellRect(qsizetype row, qsizetype column) const;
+    void RepaintCaret();
+    void StartBlinking();
+
+    void PaintRow(QPainter& painter, qsizetype row, qreal y);
+    TColor ColorAt(qsizetype position, qsizetype* runEnd) const;
+
+    QString text_;
+    qsizetype anchor_ = 0;
+    qsizetype caret_ = 0;
+    qsizetype stickyColumn_ = -1;  // the column Up and Down keep, or -1
+    std::vector<ColorRun> colors_;  // sorted, disjoint, none of the default colour
+    bool pendingColorSet_ = false;  // a colour chosen for the next typed text
+    TColor pendingColor_ = clWindowText;
+    TColor textColor_ = clWindowText;
+    std::vector<UndoStep> undo_;
+    qsizetype undoChars_ = 0;
+
+    // Layout: paragraph starts (the first is 0) and the first row of each; empty while the
+    // text has no line break (one paragraph, its rows by division). Rebuilt lazily.
+    mutable std::vector<qsizetype> paragraphs_;
+    mutable std::vector<qsizetype> paragraphRows_;
+    mutable bool layoutDirty_ = true;
+    bool hasLineBreaks_ = false;
+    int columns_ = 1;
+    qreal cellWidth_ = 8;
+    int lineHeight_ = 14;
+    int ascent_ = 11;
 
     PopupMenu* popup_ = nullptr;
-    int silent_ = 0;
+    bool readOnly_ = false;
+    bool modified_ = false;
     int updates_ = 0;
-    QTextCursor updateCursor_;
-    bool formatted_ = false;  // a colour was set since the last reset
-    int pendingCaret_ = -1;   // the caret asked for during an update, placed at its end
-    QString lastText_;
-    TColor textColor_ = clWindowText;
+    bool viewPending_ = false;
+    bool caretOn_ = false;
+    bool selecting_ = false;  // the left button is down in the text
+    QPoint dragPoint_;
+    QBasicTimer blink_;
+    QBasicTimer autoScroll_;
 };
 
 }  // namespace kit
