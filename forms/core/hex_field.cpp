@@ -45,68 +45,121 @@ constexpr bool isSettled(char16_t c, LetterCase letterCase) {
     return static_cast<char16_t>(c - u'0') <= 9 || static_cast<char16_t>(c - a) <= 5;
 }
 
-// The first position in [from, to) whose character is not settled, or `to`.
-std::size_t findUnsettled(const char16_t* s, std::size_t from, std::size_t to, LetterCase letterCase) {
-    std::size_t i = from;
+// What a pass looks for: a character test, and the same test on eight units at once (all
+// ones in the lanes that match).
+struct Unsettled {
+    LetterCase letterCase;
+    bool operator()(char16_t c) const { return !isSettled(c, letterCase); }
 #if defined(__SSE2__)
-    const char16_t a = letterCase == LetterCase::Lower ? u'a' : u'A';
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i digit0 = _mm_set1_epi16(static_cast<short>(u'0'));
-    const __m128i letterA = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i nine = _mm_set1_epi16(9);
-    const __m128i five = _mm_set1_epi16(5);
-    // Zero lanes where c - '0' <= 9 or c - a <= 5 (unsigned): a saturating subtraction of the
-    // bound leaves zero exactly for the values within it.
-    auto settled = [&](std::size_t at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
-        const __m128i d = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, digit0), nine), zero);
-        const __m128i l = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, letterA), five), zero);
-        return _mm_or_si128(d, l);
-    };
-    for (; i + 32 <= to; i += 32) {
-        const __m128i all = _mm_and_si128(_mm_and_si128(settled(i), settled(i + 8)),
-                                          _mm_and_si128(settled(i + 16), settled(i + 24)));
-        if (_mm_movemask_epi8(all) != 0xFFFF) break;
-    }
-    for (; i + 8 <= to; i += 8) {
-        const int mask = _mm_movemask_epi8(settled(i));
-        if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask & 0xFFFF)) / 2;
+    __m128i operator()(__m128i v) const {
+        // Zero lanes where c - '0' <= 9 or c - a <= 5 (unsigned): a saturating subtraction of
+        // the bound leaves zero exactly for the values within it.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_set1_epi16(static_cast<short>(letterCase == LetterCase::Lower ? u'a' : u'A'));
+        const __m128i d = _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(u'0')), _mm_set1_epi16(9));
+        const __m128i l = _mm_subs_epu16(_mm_sub_epi16(v, a), _mm_set1_epi16(5));
+        return _mm_xor_si128(_mm_or_si128(_mm_cmpeq_epi16(d, zero), _mm_cmpeq_epi16(l, zero)),
+                             _mm_cmpeq_epi16(zero, zero));
     }
 #endif
-    while (i < to && isSettled(s[i], letterCase)) ++i;
+};
+
+// Line breaks and 'x' (the first pass), or 'X' alone (the second).
+struct LineBreakOrLowerX {
+    bool operator()(char16_t c) const { return isLineBreak(c) || c == u'x'; }
+#if defined(__SSE2__)
+    __m128i operator()(__m128i v) const {
+        const __m128i lf = _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n'));
+        const __m128i cr = _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r'));
+        // U+2028 and U+2029 differ in the lowest bit only.
+        const __m128i separators = _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), _mm_set1_epi16(0x2029));
+        const __m128i x = _mm_cmpeq_epi16(v, _mm_set1_epi16(u'x'));
+        return _mm_or_si128(_mm_or_si128(lf, cr), _mm_or_si128(separators, x));
+    }
+#endif
+};
+struct UpperX {
+    bool operator()(char16_t c) const { return c == u'X'; }
+#if defined(__SSE2__)
+    __m128i operator()(__m128i v) const { return _mm_cmpeq_epi16(v, _mm_set1_epi16(u'X')); }
+#endif
+};
+
+// The first position in [from, to) whose character the test matches, or `to`.
+template <class Test>
+std::size_t findFirst(const char16_t* s, std::size_t from, std::size_t to, Test test) {
+    // Pasted text has short runs between blanks: a few characters are looked at one by one
+    // before the blocks.
+    std::size_t i = from;
+    const std::size_t quick = std::min(to, from + 8);
+    while (i < quick && !test(s[i])) ++i;
+    if (i < quick || i == to) return i;
+#if defined(__SSE2__)
+    auto load = [s](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+    for (; i + 32 <= to; i += 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(test(load(i)), test(load(i + 8))),
+                                         _mm_or_si128(test(load(i + 16)), test(load(i + 24))));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+    for (; i + 8 <= to; i += 8) {
+        const int mask = _mm_movemask_epi8(test(load(i)));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    }
+#endif
+    while (i < to && !test(s[i])) ++i;
     return i;
 }
 
-// One pass over s[from, scanEnd): settled characters are moved down in blocks, every other
-// one goes to `handle(c, r, w)`, which writes, drops or pops and returns the next read
-// position. s[scanEnd, length) holds settled characters only and follows at the end.
-// Returns the new length; `lastUnsettled` becomes the end of the last unsettled character
-// written, `low` the lowest position written differently.
-template <class Handle>
-std::size_t runPass(char16_t* s, std::size_t from, std::size_t scanEnd, std::size_t length, LetterCase letterCase,
-                    std::size_t& lastUnsettled, std::size_t& low, Handle handle) {
+// The end of the last character in [from, to) that the test matches, or `from`.
+template <class Test>
+std::size_t findLastEnd(const char16_t* s, std::size_t from, std::size_t to, Test test) {
+    std::size_t i = to;
+#if defined(__SSE2__)
+    auto load = [s](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+    while (i >= from + 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(test(load(i - 32)), test(load(i - 24))),
+                                         _mm_or_si128(test(load(i - 16)), test(load(i - 8))));
+        if (_mm_movemask_epi8(any) != 0) break;
+        i -= 32;
+    }
+#endif
+    while (i > from && !test(s[i - 1])) --i;
+    return i;
+}
+
+// One pass over s[from, scanEnd): the characters the test does not match are moved down in
+// blocks, every other one goes to `handle(c, r, w)`, which writes, drops or pops and returns
+// the next read position. s[scanEnd, length) follows at the end, moved as a block. Returns the
+// new length; `scanEnd` becomes where its old position lies now, `low` the lowest position
+// written differently.
+template <class Test, class Handle>
+std::size_t runPass(char16_t* s, std::size_t from, std::size_t& scanEnd, std::size_t length, Test test,
+                    std::size_t& low, Handle handle) {
     scanEnd = std::max(scanEnd, from);
     std::size_t r = from;
     std::size_t w = from;
-    lastUnsettled = from;
     while (r < scanEnd) {
-        const std::size_t next = findUnsettled(s, r, scanEnd, letterCase);
+        const std::size_t next = findFirst(s, r, scanEnd, test);
         if (next > r) {
-            if (w != r) std::char_traits<char16_t>::move(s + w, s + r, next - r);
+            if (w != r) {
+                if (next - r <= 8) {
+                    for (std::size_t k = r; k < next; ++k) s[w + (k - r)] = s[k];
+                } else {
+                    std::char_traits<char16_t>::move(s + w, s + r, next - r);
+                }
+            }
             w += next - r;
             r = next;
         }
         if (r >= scanEnd) break;
         r = handle(s[r], r, w);
-        // A pop takes a '0', which is settled, so w never falls below the end of the last
-        // unsettled character written: w bounds it.
-        lastUnsettled = w;
     }
-    if (w != scanEnd) {
-        std::char_traits<char16_t>::move(s + w, s + scanEnd, length - scanEnd);
+    if (w != r) {
+        std::char_traits<char16_t>::move(s + w, s + r, length - r);
         low = std::min(low, w);
     }
-    return w + (length - scanEnd);
+    scanEnd = w;
+    return w + (length - r);
 }
 
 }  // namespace
@@ -116,21 +169,25 @@ NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std:
     NormalizedInPlace out;
     std::size_t removed = 0;  // caret positions given up by the removals
     std::size_t low = npos;   // the first position written differently
-    const std::size_t start = findUnsettled(s, 0, length, letterCase);
+    // Only s[start, end) holds characters that any step may change: digits in the chosen
+    // case around it are read once, from both ends, and then left alone (but for being moved
+    // down as a block, and a '0' right before `start` that a 'x' may take).
+    const Unsettled unsettled{letterCase};
+    const std::size_t start = findFirst(s, 0, length, unsettled);
+    std::size_t end = findLastEnd(s, start, length, unsettled);
 
     // Line breaks out, and every "0x" with them. Deleting the first "0x" again and again
     // until none is left ends in one text whatever the order of deletion (two occurrences
     // can never overlap), so a stack does it in one pass: a 'x' cancels the '0' on top. A
     // line break dropped before the stack sees the next character lets "0" LF "x" meet, as
-    // removing all line breaks first does. Text before `start` is settled and holds neither.
-    std::size_t lastUnsettled = 0;
-    std::size_t n = runPass(s, start, length, length, letterCase, lastUnsettled, low,
+    // removing all line breaks first does.
+    std::size_t n = runPass(s, start, end, length, LineBreakOrLowerX{}, low,
                             [&](char16_t c, std::size_t r, std::size_t& w) {
                                 if (isLineBreak(c)) {
                                     if (c == u'\r' && r + 1 < length && s[r + 1] == u'\n') ++r;
                                     removed += 1;
                                     low = std::min(low, w);
-                                } else if (c == u'x' && w > 0 && s[w - 1] == u'0') {
+                                } else if (w > 0 && s[w - 1] == u'0') {  // a 'x'
                                     --w;
                                     removed += 2;
                                     low = std::min(low, w);
@@ -139,14 +196,11 @@ NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std:
                                 }
                                 return r + 1;
                             });
-    // Beyond the last unsettled character written, the text is settled: the later passes
-    // stop there.
-    std::size_t scanEnd = lastUnsettled;
 
     // Then every "0X" the same way, on what is left: a "0x" that this uncovers stays.
     std::size_t from = std::min(start, low);
-    n = runPass(s, from, scanEnd, n, letterCase, lastUnsettled, low, [&](char16_t c, std::size_t r, std::size_t& w) {
-        if (c == u'X' && w > 0 && s[w - 1] == u'0') {
+    n = runPass(s, from, end, n, UpperX{}, low, [&](char16_t c, std::size_t r, std::size_t& w) {
+        if (w > 0 && s[w - 1] == u'0') {
             --w;
             removed += 2;
             low = std::min(low, w);
@@ -155,11 +209,10 @@ NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std:
         }
         return r + 1;
     });
-    scanEnd = lastUnsettled;
 
     // Blanks and commas out, letters re-cased, every other character listed as invalid.
     from = std::min(from, low);
-    n = runPass(s, from, scanEnd, n, letterCase, lastUnsettled, low, [&](char16_t c, std::size_t r, std::size_t& w) {
+    n = runPass(s, from, end, n, unsettled, low, [&](char16_t c, std::size_t r, std::size_t& w) {
         if (IsBlankChar(c) || c == u',') {
             removed += 1;
             low = std::min(low, w);

@@ -567,6 +567,69 @@ def scenario_hash(c):
     app.exit()
 
 
+def peak_memory_kib(pid):
+    """The peak resident memory of a process (VmHWM), in KiB."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def scenario_large_paste(c):
+    """16 MiB of octets pasted from another program as "hh " text with line breaks into the
+    message field: the window answers, and SHA-256 of the field equals sha256sum's."""
+    app = c.app()
+    app.show_page("Hash / HMAC")
+    octets = os.urandom(16 << 20)
+    lines = []
+    for at in range(0, len(octets), 32):
+        lines.append(" ".join("%02x" % o for o in octets[at:at + 32]))
+    text = ("\n".join(lines) + "\n").encode()
+    source = os.path.join(c.workdir, "octets.txt")
+    with open(source, "wb") as out:
+        out.write(text)
+    log("    pasting %d characters" % len(text))
+    with open(source, "rb") as data:
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=c.x.env, stdin=data,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    c.x.children.append(owner)
+    wait_for(lambda: (c.x.run("xclip", "-selection", "clipboard", "-o", "-t", "TARGETS", check=False) or b"")
+             .find(b"UTF8_STRING") >= 0, "the text on the clipboard")
+    # SHA-256, the ninth of the eleven algorithms.
+    algs = HASH["HashAlgs"]
+    before = app.region(algs).data
+    app.x.click(*app.radio_items(algs, 11)[8])
+    wait_for(lambda: app.region(algs).data != before, "the algorithm choice to move")
+    app.click(HASH["HashText"], dx=10, dy=10)
+    started = time.monotonic()
+    app.x.key("ctrl+a", "ctrl+v")
+    # The next tab (the first, DES / AES) is drawn once the paste is taken, cleaned up and
+    # painted.
+    sheet_box = (0, 0, 700, 420)
+    before = app.region(sheet_box).data
+    app.x.key("ctrl+Tab")
+    wait_for(lambda: app.region(sheet_box).data != before, "the DES / AES page to show after the paste")
+    log("    paste to the next tab drawn: %.2f s" % (time.monotonic() - started))
+    app.page = "DES / AES"
+    # The pasted text leaves the clipboard: the clicks that follow classify it again.
+    owner.kill()
+    owner.wait()
+    app.show_page("Hash / HMAC")
+    c.save(app.shot(), "hash-16mib-pasted")
+    digest_box = HASH["HashDigest"]
+    before = app.region(digest_box).data
+    app.click(HASH["ButtonHashHash"])
+    wait_for(lambda: app.region(digest_box).data != before, "a digest to appear")
+    log("    peak memory of the program: %d MiB" % (peak_memory_kib(app.process.pid) // 1024))
+    copied = app.copy_field(digest_box, "the digest").strip()
+    expected = hashlib.sha256(octets).hexdigest()
+    log("    digest %s, sha256sum %s" % (copied, expected))
+    if copied != expected:
+        raise Fail("digest %r differs from sha256sum's %r" % (copied, expected))
+    app.exit()
+
+
 def scenario_aes(c):
     """AES-128-CBC encryption; openssl enc -d decrypts the copied cipher text."""
     app = c.app()
@@ -860,6 +923,7 @@ def scenario_cancel(c):
 SCENARIOS = [
     ("start", scenario_start),
     ("hash", scenario_hash),
+    ("large-paste", scenario_large_paste),
     ("aes", scenario_aes),
     ("rsa", scenario_rsa),
     ("rsa-save", scenario_rsa_save),

@@ -262,7 +262,7 @@ private:
 };
 
 // Text as the text controls store it: cut at U+0000, each "\r\n" or "\r" made one "\n".
-QString CleanControlText(const QString& text);
+QString CleanControlText(QString text);
 
 // Multi-line plain text, normally read-only (previews). Text is cut at the first U+0000.
 class Memo : public QPlainTextEdit, public Control {

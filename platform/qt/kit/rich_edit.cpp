@@ -19,8 +19,8 @@
 
 namespace kit {
 
-QString CleanControlText(const QString& text) {
-    QString clean = text;
+QString CleanControlText(QString text) {
+    QString clean = std::move(text);
     const qsizetype nul = clean.indexOf(QChar(u'\0'));
     if (nul >= 0) clean.truncate(nul);
     if (clean.contains(QLatin1Char('\r'))) {
@@ -57,10 +57,10 @@ RichEdit::RichEdit(QWidget* parent, const QString& name) : QAbstractScrollArea(p
 
 // ---- Text ----
 
-void RichEdit::SetText(const QString& text) {
-    const QString clean = CleanControlText(text);
+void RichEdit::SetText(QString text) {
+    QString clean = CleanControlText(std::move(text));
     if (clean.constData() == text_.constData() || clean == text_) return;
-    text_ = clean;
+    text_ = std::move(clean);
     ClearColors();
     undo_.clear();
     undoChars_ = 0;
@@ -83,48 +83,50 @@ void RichEdit::RewriteText(const std::function<qsizetype(QString&)>& rewrite) {
     RaiseChange(Edit::Program);
 }
 
-bool RichEdit::Replace(qsizetype from, qsizetype to, const QString& text, Edit kind) {
+bool RichEdit::Replace(qsizetype from, qsizetype to, QString text, Edit kind) {
     if (from == to && text.isEmpty()) return false;
     const qsizetype removedLength = to - from;
+    const qsizetype inserted = text.size();
     QString removed = text_.mid(from, removedLength);
-    if (text.size() == removedLength && removed == text) {
+    if (inserted == removedLength && removed == text) {
         anchor_ = caret_ = to;
         return false;
     }
     // The undo history: typing next to the typing before it extends that step.
     if (!undo_.empty() && kind == Edit::Typing && removed.isEmpty() && undo_.back().typing &&
         undo_.back().position + undo_.back().inserted == from) {
-        undo_.back().inserted += text.size();
+        undo_.back().inserted += inserted;
     } else {
         undoChars_ += removed.size();
-        undo_.push_back({from, text.size(), std::move(removed), kind == Edit::Typing});
+        undo_.push_back({from, inserted, std::move(removed), kind == Edit::Typing});
         while (undo_.size() > 1 && undoChars_ > undoCharLimit) {
             undoChars_ -= undo_.front().removed.size();
             undo_.erase(undo_.begin());
         }
     }
+    const bool insertsLineBreaks = text.contains(QLatin1Char('\n'));
     if (from == 0 && to == text_.size()) {
-        text_ = text;
+        text_ = std::move(text);
     } else {
         text_.replace(from, removedLength, text);
     }
-    ShiftColors(from, removedLength, text.size());
-    if (pendingColorSet_ && !text.isEmpty()) {
+    ShiftColors(from, removedLength, inserted);
+    if (pendingColorSet_ && inserted > 0) {
         pendingColorSet_ = false;
-        SetRangeColor(static_cast<int>(from), static_cast<int>(text.size()), pendingColor_);
+        SetRangeColor(static_cast<int>(from), static_cast<int>(inserted), pendingColor_);
     }
-    anchor_ = caret_ = from + text.size();
+    anchor_ = caret_ = from + inserted;
     modified_ = true;
     // Line breaks: in the new text, or left elsewhere (a look through the whole text only
     // when it had some).
-    TextChanged(from, text.contains(QLatin1Char('\n')) || (hasLineBreaks_ && text_.contains(QLatin1Char('\n'))));
+    TextChanged(from, insertsLineBreaks || (hasLineBreaks_ && text_.contains(QLatin1Char('\n'))));
     return true;
 }
 
-void RichEdit::ReplaceSelection(const QString& text, Edit kind) {
+void RichEdit::ReplaceSelection(QString text, Edit kind) {
     const qsizetype from = std::min(anchor_, caret_);
     const qsizetype to = std::max(anchor_, caret_);
-    if (Replace(from, to, text, kind)) RaiseChange(kind);
+    if (Replace(from, to, std::move(text), kind)) RaiseChange(kind);
 }
 
 void RichEdit::TextChanged(qsizetype, bool hasLineBreaks) {
@@ -142,15 +144,15 @@ void RichEdit::RaiseChange(Edit kind) {
     }
 }
 
-void RichEdit::SetSelText(const QString& text) {
+void RichEdit::SetSelText(QString text) {
     const qsizetype from = std::min(anchor_, caret_);
     const qsizetype to = std::max(anchor_, caret_);
-    if (Replace(from, to, CleanControlText(text), Edit::Program)) RaiseChange(Edit::Program);
+    if (Replace(from, to, CleanControlText(std::move(text)), Edit::Program)) RaiseChange(Edit::Program);
 }
 
-void RichEdit::insertPlainText(const QString& text) {
+void RichEdit::insertPlainText(QString text) {
     // Like a write from code, it works on a read-only control too.
-    ReplaceSelection(CleanControlText(text), Edit::User);
+    ReplaceSelection(CleanControlText(std::move(text)), Edit::User);
 }
 
 QString RichEdit::SelText() const { return text_.mid(std::min(anchor_, caret_), std::abs(caret_ - anchor_)); }

@@ -35,7 +35,9 @@ public:
 
     // The whole text: shares the control's own string, so it costs nothing to take.
     QString Text() const { return text_; }
-    void SetText(const QString& text);
+    // Text written in is taken by value: a caller's temporary moves in and is not shared (a
+    // later rewrite in place would copy it).
+    void SetText(QString text);
     void Clear() { SetText(QString()); }
     int TextLength() const { return static_cast<int>(text_.size()); }
 
@@ -48,7 +50,7 @@ public:
     void SelectAll();
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after the new text.
-    void SetSelText(const QString& text);
+    void SetSelText(QString text);
     // Lets `rewrite` change the text in place, as one program write: it returns the first
     // position it changed, or -1 when it changed nothing. Every colour goes back to the
     // default when the text changed, as after SetText(); the caret is kept where it fits.
@@ -85,7 +87,7 @@ public:
     void undo();
     // Inserts text at the caret, replacing the selection, as the user's edit (what a paste of
     // that text does).
-    void insertPlainText(const QString& text);
+    void insertPlainText(QString text);
 
     // The view: the number of cells in a row and of rows in the text, the first row shown,
     // the position under a point of the viewport, and where the caret is drawn.
@@ -133,9 +135,11 @@ private:
     enum class Edit { Program, User, Typing };
 
     // Replaces [from, to) by `text` (already cleaned), the caret after it; colours and undo
-    // follow. Returns false when nothing changed.
-    bool Replace(qsizetype from, qsizetype to, const QString& text, Edit kind);
-    void ReplaceSelection(const QString& text, Edit kind);
+    // follow. Returns false when nothing changed. The text is taken over, so that a long text
+    // replacing the whole field is not shared with its caller (a rewrite in place would copy
+    // it).
+    bool Replace(qsizetype from, qsizetype to, QString text, Edit kind);
+    void ReplaceSelection(QString text, Edit kind);
     void TextChanged(qsizetype from, bool hasLineBreaks);
     void RaiseChange(Edit kind);
     void MoveCaret(qsizetype position, bool keepAnchor);

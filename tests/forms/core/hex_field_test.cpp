@@ -210,6 +210,49 @@ TEST(HexFieldNormalize, MatchesTheStepByStepClean) {
     }
 }
 
+// Long runs of digits already in the chosen case with a few other characters among them, as
+// a field is after an edit: the clean-up in place skips the settled runs in blocks, so the
+// edits sit at every offset of those blocks. It matches the step-by-step clean, and the text
+// before the first change it reports is the text it was given (all of it when it reports none).
+TEST(HexFieldNormalize, InPlaceOnSettledRunsMatchesTheStepByStepClean) {
+    const char16_t edits[] = {u'0', u'x', u'X', u' ', u',', u'\n', u'\r', u'a', u'F', u'g', 0x7F, 0x2029, 0x30A2};
+    const int bounds[] = {-1, 0, 40, 97, 300};
+    std::mt19937 rng(77);
+    for (int iteration = 0; iteration < 4000; ++iteration) {
+        const LetterCase letterCase = rng() % 2 ? LetterCase::Upper : LetterCase::Lower;
+        const char16_t* settled = letterCase == LetterCase::Lower ? u"0123456789abcdef" : u"0123456789ABCDEF";
+        std::u16string text(rng() % 300, u'0');
+        for (char16_t& c : text) c = settled[rng() % 16];
+        for (unsigned k = rng() % 4; k > 0 && !text.empty(); --k) {
+            text[rng() % text.size()] = edits[rng() % std::size(edits)];
+        }
+        std::size_t positions = text.size();
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] == u'\r' && text[i + 1] == u'\n') --positions;
+        }
+        const std::size_t caret = rng() % (positions + 1);
+        const int minDigits = bounds[rng() % std::size(bounds)];
+        const int maxDigits = bounds[rng() % std::size(bounds)];
+
+        const NormalizedField want = model(text, static_cast<long>(caret), minDigits, maxDigits, letterCase);
+        std::u16string buffer = text;
+        const NormalizedInPlace got =
+            NormalizeHexFieldInPlace(buffer.data(), buffer.size(), caret, minDigits, maxDigits, letterCase);
+        buffer.resize(got.length);
+        ASSERT_EQ(show(buffer), show(want.text)) << show(text);
+        ASSERT_EQ(got.caret, want.caret) << show(text);
+        ASSERT_EQ(got.invalidRuns, want.invalidRuns) << show(text);
+        ASSERT_EQ(got.valid, want.valid) << show(text);
+        if (got.firstChange == std::u16string::npos) {
+            ASSERT_EQ(show(buffer), show(text));
+        } else {
+            ASSERT_LE(got.firstChange, std::min(buffer.size(), text.size()));
+            ASSERT_EQ(show(buffer.substr(0, got.firstChange)), show(text.substr(0, got.firstChange))) << show(text);
+            ASSERT_NE(show(buffer), show(text)) << "a change reported where there was none";
+        }
+    }
+}
+
 // A large paste: two octets a line, each written "0xHH, ", CR LF line ends, caret at its end.
 TEST(HexFieldNormalize, LargePasteKeepsEveryDigit) {
     std::u16string text, digits;
