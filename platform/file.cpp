@@ -40,6 +40,7 @@ namespace {
 constexpr std::size_t bufferSize = 64 * 1024;
 
 std::atomic<bool> writeRefused{false};
+std::atomic<bool> temporaryRefused{false};
 
 bool toLocalPath(const char16_t* path, std::string& out)
 {
@@ -237,12 +238,13 @@ FileHandle openReplacement(const std::string& path, bool canRead, bool canWrite)
     // A replaced file starts private and gets the old file's permission bits once its owner
     // is set, so that no other user can open it in between; a new file gets 0666 less the umask.
     const mode_t startMode = exists ? 0600 : 0666;
-    for (int attempt = 0; attempt < 100 && file->fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && file->fd < 0 && !temporaryRefused.exchange(false); ++attempt) {
         file->temporary = folder + "/" + prefix + randomSuffix() + ".tmp";
         file->fd = openRetrying(file->temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, startMode);
         if (file->fd < 0 && errno != EEXIST) break;
     }
     if (file->fd < 0) {
+        file->temporary.clear();
         delete file;
         return exists ? openInPlace(target, canRead, canWrite) : nullptr;
     }
@@ -284,6 +286,7 @@ bool completeReplacement(FileObject& file)
 }  // namespace
 
 void failNextFileWrite() { writeRefused = true; }
+void refuseNextTemporaryFile() { temporaryRefused = true; }
 
 FileHandle createFile(const char16_t* path, std::uint32_t access, std::uint32_t, std::uint32_t disposition,
                       std::uint32_t)

@@ -69,4 +69,8 @@ void abandonFile(FileHandle file);
 // Test hook: the next system write made for a file fails as if the disk were full.
 void failNextFileWrite();
 
+// Test hook: the next CREATE_ALWAYS finds no temporary file creatable, as in a folder where
+// the user may not create files.
+void refuseNextTemporaryFile();
+
 }  // namespace platform
