@@ -1,6 +1,6 @@
 #!/bin/sh
 # Vantaro set-up and build on Debian 12.
-#   ./build.sh run       install what is missing, build everything, start the program
+#   ./build.sh run       install what is missing, build the program alone and start it
 #   ./build.sh test      install what is missing, build and run the unit and end-to-end tests,
 #                        then the unit tests again with the library's portable code forced
 #   ./build.sh sanitize  the unit tests built with AddressSanitizer and UBSan (used by CI)
@@ -20,7 +20,9 @@ packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev nl
 gui="qt6-base-dev libgl-dev xvfb xauth xdotool xclip fonts-ipafont-gothic fonts-liberation fonts-dejavu-core
      x11-utils imagemagick openssl python3"
 case "$mode" in
-  run|bench) packages="$packages libbenchmark-dev $gui" ;;
+  # Qt's own Japanese texts for the file dialogs and standard buttons.
+  run) packages="$packages $gui qt6-translations-l10n" ;;
+  bench) packages="$packages libbenchmark-dev $gui" ;;
   test|sanitize) packages="$packages $gui" ;;
   fuzz) packages="$packages clang-14 libclang-rt-14-dev" ;;
   *) echo "usage: $0 run|test|sanitize|bench|fuzz [seconds]" >&2; exit 2 ;;
@@ -41,16 +43,19 @@ fi
 configure() { # build-dir, extra cmake arguments...
   dir="$1"; shift
   cmake -S . -B "$dir" -G Ninja "$@"
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
 }
+target=""
 
 case "$mode" in
   run)
-    configure build/release -DCMAKE_BUILD_TYPE=Release -DVANTARO_BUILD_BENCH=ON
+    # Only what the program needs; test and bench build the rest.
+    target=vantaro
+    configure build/release -DCMAKE_BUILD_TYPE=Release
     if [ -x build/release/app/vantaro ]; then
       exec build/release/app/vantaro
     fi
-    echo "The class library, tests and benchmarks are built; the desktop program is not there yet."
+    echo "The desktop program was not built."
     ;;
   test)
     configure build/release -DCMAKE_BUILD_TYPE=Release

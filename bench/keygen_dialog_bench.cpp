@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -126,6 +127,40 @@ void BM_KeyGenDialogTimerLateness(benchmark::State& state) {
 }
 
 }  // namespace
+
+// Start right after Cancel while the worker searches the primes of a 16384-bit key: the
+// cancelled worker is still testing a candidate of 8192 bits. The counters: click_ms, the
+// longest Start handler after a Cancel (the GUI thread's freeze), and mean_click_ms.
+void BM_KeyGenDialogStartAfterCancel(benchmark::State& state) {
+    bench::App();
+    TRsaKeyGenForm dialog;
+    dialog.RsaKeyGenKeyTypes->SetItemIndex(1);
+    dialog.RsaKeyGenKeyLengthUpDown->SetMax(16384);
+    dialog.RsaKeyGenKeyLengthUpDown->SetPosition(static_cast<int>(state.range(0)));
+    dialog.UpdateControls();
+    dialog.show();
+    QCoreApplication::processEvents();
+
+    double worstMs = 0;
+    double totalMs = 0;
+    dialog.ButtonRsaKeyGenStartClick(nullptr);
+    for (auto _ : state) {
+        // The worker is inside the search: it has formed a few candidates.
+        while (dialog.Worker()->Tries() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        dialog.ButtonRsaKeyGenCancelClick(nullptr);
+        const Clock::time_point click = Clock::now();
+        dialog.ButtonRsaKeyGenStartClick(nullptr);
+        const double ms = TickWatch::Ms(Clock::now() - click);
+        worstMs = std::max(worstMs, ms);
+        totalMs += ms;
+    }
+    dialog.ButtonRsaKeyGenCancelClick(nullptr);
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["click_ms"] = worstMs;
+    state.counters["mean_click_ms"] = totalMs / iterations;
+}
+
+BENCHMARK(BM_KeyGenDialogStartAfterCancel)->Arg(16384)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_KeyGenDialogTimerLateness)
     ->Arg(4096)

@@ -365,8 +365,9 @@ bool TMainForm::BuildRsaPublicKey(RsaKeys& keys) const {
 }
 
 bool TMainForm::BuildRsaPrivateKey(RsaKeys& keys, bool withPublicExponent) const {
-    // Decryption and signing pass a zero public exponent in both forms; the CRT operation uses
-    // only the triplets. An export carries the field's exponent (an empty field gives zero).
+    // Decryption and signing pass a zero public exponent to a plain key; a CRT key gets the
+    // exponent field's value, if any, for the check of its results. An export carries the
+    // field's exponent (an empty field gives zero).
     quorvel::NOctetString e;
     if (withPublicExponent && !GetKeyPartBytes(RsaPubExp, e)) return false;
     const Number exponent = withPublicExponent ? Number(e, true) : Number();
@@ -389,8 +390,18 @@ bool TMainForm::BuildRsaPrivateKey(RsaKeys& keys, bool withPublicExponent) const
     triplets[1].prime = Number(p, true);
     triplets[1].exponent = Number(dP, true);
     triplets[1].coefficient = Number(qInv, true);
+    // The modulus and exponent fields, where they hold values (an empty or unreadable field
+    // counts as none): primes that cannot give right results, or whose product is not the
+    // modulus, make no key; with the exponent the key checks every result with the public
+    // operation and refuses a wrong one.
+    Number modulus;
+    Number checkExponent = exponent;
+    quorvel::NOctetString octets;
+    if (GetKeyPartBytes(RsaModulus, octets)) modulus = Number(octets, true);
+    if (!withPublicExponent && GetKeyPartBytes(RsaPubExp, octets)) checkExponent = Number(octets, true);
+    if (!PrivateKey::consistentPrimes(triplets, modulus)) return false;
     keys.privateKey = std::make_unique<PrivateKey>();
-    return keys.privateKey->setCrtKey(triplets, exponent) == quorvel::NCipherDef::statusOk;
+    return keys.privateKey->setCrtKey(triplets, checkExponent) == quorvel::NCipherDef::statusOk;
 }
 
 bool TMainForm::ExportRsaKey(quorvel::NOctetString& exported) const {

@@ -6,6 +6,7 @@
 #include "cipher/block_ciphers.h"
 
 #include <memory>
+#include <optional>
 
 using namespace mainunit;
 
@@ -41,6 +42,19 @@ const AlgorithmParameters& ParametersOf(int algorithmItem) {
 }
 
 int KeysOf(int cascadeItem) { return cascadeItem >= 0 && cascadeItem < 5 ? keysOfCascade[cascadeItem] : 0; }
+
+// The MAC width typed into its field, or none for an empty field or a text that is not a
+// number (letters pasted, a number past 32 bits): such a width counts as missing, as the RSA
+// salt length does, so that the refresh runs to its end instead of raising the conversion
+// error on every change of the page.
+std::optional<int> MacWidthValue(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    try {
+        return kit::StrToInt(text);
+    } catch (const kit::ConvertError&) {
+        return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -210,20 +224,20 @@ void TMainForm::UpdateSharedPage(const ChangedFieldList& list) {
         SetInUse(SharedSignWidth, true, required);
         kit::UpDown* upDown = SharedSignWidthUpDown;
         upDown->SetMax(blockBits);
+        // A width that is no number (letters pasted) is left as it is and counts as missing.
+        const std::optional<int> typed = MacWidthValue(SharedSignWidth->Text());
         if (SharedSignWidth->Focused()) {
-            if (!SharedSignWidth->Text().isEmpty()) {
-                const int value = kit::StrToInt(SharedSignWidth->Text());
-                if (value > upDown->Max()) {
+            if (typed) {
+                if (*typed > upDown->Max()) {
                     SharedSignWidth->SetText(QString::number(upDown->Max()));
-                } else if (value < upDown->Min()) {
+                } else if (*typed < upDown->Min()) {
                     SharedSignWidth->SetText(QString::number(upDown->Min()));
                 }
                 upDown->SetPosition(kit::StrToInt(SharedSignWidth->Text()));
             }
         } else {
             if (upDown->Position() > upDown->Max()) upDown->SetPosition(upDown->Max());
-            const QString text = SharedSignWidth->Text();
-            if (!text.isEmpty() && kit::StrToInt(text) != upDown->Position()) {
+            if (typed && *typed != upDown->Position()) {
                 SharedSignWidth->SetText(QString::number(upDown->Position()));
             }
         }
@@ -252,7 +266,7 @@ void TMainForm::UpdateSharedPage(const ChangedFieldList& list) {
     const bool plainEmpty = SharedPlain->TextLength() == 0;
     const bool plainValid = FieldValid[fiSharedPlain];
     const bool cipherValid = FieldValid[fiSharedCipher];
-    const bool widthGiven = !SharedSignWidth->Text().isEmpty();
+    const bool widthGiven = MacWidthValue(SharedSignWidth->Text()).has_value();
     const bool wholeBlocks = blockBits > 0 && SharedCipher->TextLength() % (blockBits / 4) == 0;
 
     // Encrypt or MAC.
@@ -342,8 +356,11 @@ bool TMainForm::SharedEncrypt() { return SharedCipherOperation(true); }
 bool TMainForm::SharedDecrypt() { return SharedCipherOperation(false); }
 
 std::uint32_t TMainForm::SharedMacWidth() const {
-    return SharedChains->ItemIndex() == chainCmac ? static_cast<std::uint32_t>(kit::StrToInt(SharedSignWidth->Text()))
-                                                  : 0;
+    if (SharedChains->ItemIndex() != chainCmac) return 0;
+    // The refresh enables MAC and verification only for a width that is a number; anything
+    // else reaches the cipher as 0, which it refuses.
+    const std::optional<int> width = MacWidthValue(SharedSignWidth->Text());
+    return width && *width > 0 ? static_cast<std::uint32_t>(*width) : 0;
 }
 
 bool TMainForm::SharedSign() {

@@ -76,6 +76,17 @@ void TRsaKeyGenThread::Execute() {
 
 // ---- helpers shared by the key-generation dialogs ----
 
+void TRetiredRuns::Add(std::unique_ptr<kit::Thread> worker, std::vector<std::shared_ptr<void>> owned) {
+    if (worker) worker->Terminate();
+    Runs.push_back({std::move(owned), std::move(worker)});
+    ReleaseEnded();
+}
+
+void TRetiredRuns::ReleaseEnded() {
+    // A worker whose Execute has returned is joined at once.
+    std::erase_if(Runs, [](const Run& run) { return !run.worker || !run.worker->Started() || run.worker->Finished(); });
+}
+
 bool KeyGenWorkerBusy(const kit::Thread* worker) {
     // A stopped worker counts as ended: it produces no result, and the next start waits for it.
     if (worker == nullptr || !worker->Started() || worker->Terminated() || worker->Finished()) return false;
@@ -241,8 +252,21 @@ bool TRsaKeyGenForm::ShowHexBytes(const quorvel::NOctetString& octets, kit::Rich
     return true;
 }
 
-void TRsaKeyGenForm::ButtonRsaKeyGenStartClick(kit::Component*) {
+void TRsaKeyGenForm::RetireRun() {
+    StopTimers();
+    if (Thread && Thread->Started() && !Thread->Finished()) {
+        std::shared_ptr<void> publicKey = std::move(PublicKey);
+        std::shared_ptr<void> privateKey = std::move(PrivateKey);
+        Retired.Add(std::move(Thread), {std::move(publicKey), std::move(privateKey)});
+    }
     ReleaseRun();
+    Retired.ReleaseEnded();
+}
+
+void TRsaKeyGenForm::ButtonRsaKeyGenStartClick(kit::Component*) {
+    // A cancelled worker may still be inside a step of its computation: it ends on its own,
+    // without the GUI thread waiting for it.
+    RetireRun();
     Thread = std::make_unique<TRsaKeyGenThread>();
     PublicKey = std::make_unique<TRsaKeyGenThread::public_key_type>();
     PrivateKey = std::make_unique<TRsaKeyGenThread::private_key_type>();
@@ -275,6 +299,7 @@ void TRsaKeyGenForm::ButtonRsaKeyGenCancelClick(kit::Component*) {
 void TRsaKeyGenForm::RsaKeyGenKeyTypesClick(kit::Component*) { UpdateControls(); }
 
 void TRsaKeyGenForm::TimerRsaKeyGenTriesTimer(kit::Component*) {
+    Retired.ReleaseEnded();
     if (!Thread) return;
     // The status first: once it reads 2 (acquire), the count read after it is the final one.
     const int status = Thread->Status();

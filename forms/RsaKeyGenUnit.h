@@ -9,8 +9,10 @@
 //    read with acquire ordering, so whoever sees 2 sees the complete results;
 //  - the dialog polls the status and the tries counter with timers; cancelling sets the
 //    thread's terminated flag, which the generator polls, without waiting;
-//  - a worker is released only at the dialog's next start or destruction: it is stopped and
-//    waited for, and only after it is gone are the objects it used released.
+//  - a worker is released only at the dialog's next start or destruction, and only after it is
+//    gone are the objects it used released. At a start, a worker that has not ended yet is
+//    stopped and handed, with those objects, to the dialog's retired runs, released once it has
+//    ended: the GUI thread never waits for a worker, except at the dialog's destruction.
 // Workers own no controls, send nothing to the dialog and call nothing back.
 #pragma once
 
@@ -23,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Worker statuses (the thread's return value).
 enum TKeyGenStatus : int {
@@ -78,6 +81,30 @@ private:
     quorvel::NOctetString FExponent1;
     quorvel::NOctetString FExponent2;
     quorvel::NOctetString FCoefficient;
+};
+
+// Runs whose worker was stopped at a new start but had not ended yet, each with the objects
+// its worker borrows: released once the worker has ended, so that a start does not wait.
+class TRetiredRuns {
+public:
+    TRetiredRuns() = default;
+    TRetiredRuns(const TRetiredRuns&) = delete;
+    TRetiredRuns& operator=(const TRetiredRuns&) = delete;
+    // Stops each worker still running and waits for it, then releases its objects.
+    ~TRetiredRuns() = default;
+
+    // Takes a run: the worker is stopped here; `owned` are released after the worker.
+    void Add(std::unique_ptr<kit::Thread> worker, std::vector<std::shared_ptr<void>> owned);
+    // Releases the runs whose worker has ended, without waiting for the others.
+    void ReleaseEnded();
+    std::size_t Count() const { return Runs.size(); }
+
+private:
+    struct Run {
+        std::vector<std::shared_ptr<void>> owned;  // released after the worker (declared first)
+        std::unique_ptr<kit::Thread> worker;
+    };
+    std::vector<Run> Runs;
 };
 
 // Whether a worker has been handed a run that has not ended yet: status 1, or status 0 while
@@ -142,6 +169,8 @@ public:
     // The worker of the last run (null before the first start); the dialog keeps it until the
     // next start or its destruction.
     const TRsaKeyGenThread* Worker() const { return Thread.get(); }
+    // Stopped runs that had not ended when the next one started.
+    const TRetiredRuns& RetiredRuns() const { return Retired; }
     // The key objects filled by the last run's worker; read them only once its status is 2.
     const TRsaKeyGenThread::private_key_type* GeneratedPrivateKey() const { return PrivateKey.get(); }
     const TRsaKeyGenThread::public_key_type* GeneratedPublicKey() const { return PublicKey.get(); }
@@ -160,6 +189,10 @@ private:
     void StopTimers();
     QList<kit::RichEdit*> ValueFields() const;
 
+    // Hands the last run to the retired runs when its worker has not ended, else releases it.
+    void RetireRun();
+
+    TRetiredRuns Retired;
     // Declared before the worker: the worker goes first whatever the order of release.
     std::unique_ptr<TRsaKeyGenThread::public_key_type> PublicKey;
     std::unique_ptr<TRsaKeyGenThread::private_key_type> PrivateKey;

@@ -187,8 +187,19 @@ void TSharedKeyGenForm::UpdateControls() {
     ButtonSharedKeyGenOk->SetEnabled(!SharedKeyGenKey->Text().isEmpty());
 }
 
-void TSharedKeyGenForm::ButtonSharedKeyGenStartClick(kit::Component*) {
+void TSharedKeyGenForm::RetireRun() {
+    StopTimers();
+    if (Thread && Thread->Started() && !Thread->Finished()) {
+        std::shared_ptr<void> cipher = std::move(Cipher);
+        Retired.Add(std::move(Thread), {std::move(cipher)});
+    }
     ReleaseRun();
+    Retired.ReleaseEnded();
+}
+
+void TSharedKeyGenForm::ButtonSharedKeyGenStartClick(kit::Component*) {
+    // A cancelled worker ends on its own, without the GUI thread waiting for it.
+    RetireRun();
     Thread = std::make_unique<TSharedKeyGenThread>();
     Cipher = quorvel::createBlockCipher(SharedKeyGenAlgs->ItemIndex());
 
@@ -219,6 +230,7 @@ void TSharedKeyGenForm::SharedKeyGenAlgsClick(kit::Component*) { UpdateControls(
 void TSharedKeyGenForm::SharedKeyGenCascadesClick(kit::Component*) { UpdateControls(); }
 
 void TSharedKeyGenForm::TimerSharedKeyGenTriesTimer(kit::Component*) {
+    Retired.ReleaseEnded();
     if (!Thread) return;
     // The status first: once it reads 2 (acquire), the count read after it is the final one.
     const int status = Thread->Status();

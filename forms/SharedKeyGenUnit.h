@@ -80,6 +80,8 @@ public:
     // The worker of the last run (null before the first start), kept until the next start or
     // the dialog's destruction.
     const TSharedKeyGenThread* Worker() const { return Thread.get(); }
+    // Stopped runs that had not ended when the next one started.
+    const TRetiredRuns& RetiredRuns() const { return Retired; }
 
     void ButtonSharedKeyGenStartClick(kit::Component* sender);
     void ButtonSharedKeyGenCancelClick(kit::Component* sender);
@@ -94,6 +96,10 @@ private:
     void ReleaseRun();
     void StopTimers();
 
+    // Hands the last run to the retired runs when its worker has not ended, else releases it.
+    void RetireRun();
+
+    TRetiredRuns Retired;
     // Declared before the worker: the worker goes first whatever the order of release.
     std::unique_ptr<quorvel::NBlockCipher> Cipher;
     std::unique_ptr<TSharedKeyGenThread> Thread;

@@ -1,6 +1,8 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@ struct FileObject {
     std::vector<std::uint8_t> writeBuffer;
     std::string target;               // CREATE_ALWAYS: the file to replace
     std::string temporary;            // CREATE_ALWAYS: where the new content is written
+    bool inPlace = false;             // CREATE_ALWAYS without a temporary file: the target itself
 };
 
 namespace {
@@ -37,6 +40,7 @@ namespace {
 constexpr std::size_t bufferSize = 64 * 1024;
 
 std::atomic<bool> writeRefused{false};
+std::atomic<bool> temporaryRefused{false};
 
 bool toLocalPath(const char16_t* path, std::string& out)
 {
@@ -130,6 +134,75 @@ std::string randomSuffix()
     return suffix;
 }
 
+// The temporary file of a save of `name`: ".<name>.vantaro-<16 hex digits>.tmp" in the same
+// folder. The prefix of the name (cut so that a name of any length leaves room in NAME_MAX).
+std::string temporaryPrefix(const std::string& name)
+{
+    std::string prefix(1, '.');
+    prefix.append(name, 0, 200);
+    prefix.append(".vantaro-");
+    return prefix;
+}
+
+bool isTemporaryOf(const std::string& entry, const std::string& prefix)
+{
+    constexpr std::size_t digits = 16;
+    if (entry.size() != prefix.size() + digits + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(prefix.size() + digits, 4, ".tmp") != 0) {
+        return false;
+    }
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       entry.begin() + static_cast<std::ptrdiff_t>(prefix.size() + digits),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes what earlier saves of the same target left behind when they were killed half-way:
+// regular files of ours named like its temporary files that no save holds. A save holds its
+// temporary file under an exclusive lock until it ends, and the lock goes with the process, so
+// a file that can be locked belongs to no save under way.
+void removeStaleTemporaries(const std::string& folder, const std::string& prefix)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isTemporaryOf(entry->d_name, prefix)) stale.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& entry : stale) {
+        const std::string path = folder + "/" + entry;
+        const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// Falls back to writing the target itself, emptied, when no temporary file can be made beside
+// it (a folder where the user may not create files): the file is then not kept whole until the
+// new content is complete, but it can be saved at all. Failures are reported as for any file.
+FileHandle openInPlace(const std::string& target, bool canRead, bool canWrite)
+{
+    const int fd = openRetrying(target.c_str(), (canRead ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = new FileObject;
+    file->fd = fd;
+    file->canRead = canRead;
+    file->canWrite = canWrite;
+    file->inPlace = true;
+    return file;
+}
+
 // Opens a temporary file beside the target (which, when it exists, must be a writable regular
 // file; a symbolic link is followed, so that the link stays and its file is replaced).
 FileHandle openReplacement(const std::string& path, bool canRead, bool canWrite)
@@ -155,31 +228,36 @@ FileHandle openReplacement(const std::string& path, bool canRead, bool canWrite)
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) return nullptr;
+    const std::string prefix = temporaryPrefix(name);
+    removeStaleTemporaries(folder, prefix);
 
     auto file = new FileObject;
     file->canRead = canRead;
     file->canWrite = canWrite;
     file->target = target;
-    for (int attempt = 0; attempt < 100 && file->fd < 0; ++attempt) {
-        // Short enough for a name of any length to leave room in NAME_MAX.
-        file->temporary = folder + "/." + name.substr(0, 200) + "." + randomSuffix() + ".tmp";
-        file->fd = openRetrying(file->temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    // A replaced file starts private and gets the old file's permission bits once its owner
+    // is set, so that no other user can open it in between; a new file gets 0666 less the umask.
+    const mode_t startMode = exists ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100 && file->fd < 0 && !temporaryRefused.exchange(false); ++attempt) {
+        file->temporary = folder + "/" + prefix + randomSuffix() + ".tmp";
+        file->fd = openRetrying(file->temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, startMode);
         if (file->fd < 0 && errno != EEXIST) break;
     }
     if (file->fd < 0) {
         file->temporary.clear();
         delete file;
-        return nullptr;
+        return exists ? openInPlace(target, canRead, canWrite) : nullptr;
     }
+    // Held until the save ends: it tells the next save that this file is in use.
+    ::flock(file->fd, LOCK_EX | LOCK_NB);
     if (exists) {
-        // Keeping the owner works only for a privileged user; the permission bits always.
-        if (::fchown(file->fd, old.st_uid, old.st_gid) != 0) {
+        // The owner and group where the process may (a privileged user), else the group alone
+        // (one the user belongs to); then the permission bits. None of these fails the save:
+        // the content is what is saved, and a file whose bits could not be set stays private.
+        if (::fchown(file->fd, old.st_uid, old.st_gid) != 0 && old.st_gid != ::getegid()) {
+            [[maybe_unused]] const int groupOnly = ::fchown(file->fd, static_cast<uid_t>(-1), old.st_gid);
         }
-        if (::fchmod(file->fd, old.st_mode & 07777) != 0) {
-            discardTemporary(*file);
-            delete file;
-            return nullptr;
-        }
+        [[maybe_unused]] const int modeKept = ::fchmod(file->fd, old.st_mode & 07777);
     }
     return file;
 }
@@ -208,6 +286,7 @@ bool completeReplacement(FileObject& file)
 }  // namespace
 
 void failNextFileWrite() { writeRefused = true; }
+void refuseNextTemporaryFile() { temporaryRefused = true; }
 
 FileHandle createFile(const char16_t* path, std::uint32_t access, std::uint32_t, std::uint32_t disposition,
                       std::uint32_t)
@@ -317,6 +396,8 @@ bool closeHandle(FileHandle file)
         ok = completeReplacement(*file);
     } else {
         ok = flushWrites(*file);
+        // A file saved in place is reported saved only once its content is on disk.
+        if (file->inPlace) ok = ::fsync(file->fd) == 0 && ok;
         ok = ::close(file->fd) == 0 && ok;
     }
     delete file;

@@ -7,9 +7,13 @@
 // a file for reading that is larger than maxDataOctets (data_limit.h).
 //
 // CREATE_ALWAYS replaces a file safely: the new content goes to a temporary file in the same
-// folder, and closeHandle moves it over the old file only once it is complete and on disk
-// (keeping the old file's permission bits). Until then, and when anything fails, the old file
-// stays as it was.
+// folder (".<name>.vantaro-<16 hex digits>.tmp"), and closeHandle moves it over the old file
+// only once it is complete and on disk, keeping the old file's permission bits and, where the
+// process may, its owner and group. Until then, and when anything fails, the old file stays as
+// it was. Temporary files that earlier saves of the same file left behind (a save killed
+// half-way) are removed at its next save. Where no temporary file can be made (a folder in
+// which the user may not create files), an existing file is emptied and written in place
+// instead; every failure is still reported, but a failed save then leaves it incomplete.
 #pragma once
 
 #include <cstdint>
@@ -64,5 +68,9 @@ void abandonFile(FileHandle file);
 
 // Test hook: the next system write made for a file fails as if the disk were full.
 void failNextFileWrite();
+
+// Test hook: the next CREATE_ALWAYS finds no temporary file creatable, as in a folder where
+// the user may not create files.
+void refuseNextTemporaryFile();
 
 }  // namespace platform

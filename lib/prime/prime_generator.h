@@ -31,9 +31,12 @@ public:
     static constexpr int parityOdd = 1;
     static constexpr int parityAny = 2;
 
-    // The outside flag stops a search between candidates; the tester gets none, so a
-    // candidate's test that has begun always runs to its end.
-    explicit NPrimeGenerator(const std::atomic<bool>* externalFlag) : NTerminateable(externalFlag), tester(nullptr) {}
+    // The outside flag stops a search between candidates, and the tester watches it too: a
+    // stop ends a candidate's test between Miller-Rabin steps (the test then answers "not
+    // prime" and the search answers 0), so whoever waits for a stopped search waits for one
+    // step, not for a whole test of a large candidate.
+    explicit NPrimeGenerator(const std::atomic<bool>* externalFlag)
+        : NTerminateable(externalFlag), tester(externalFlag) {}
     NPrimeGenerator(const NPrimeGenerator&) = delete;
     NPrimeGenerator& operator=(const NPrimeGenerator&) = delete;
     ~NPrimeGenerator() override = default;

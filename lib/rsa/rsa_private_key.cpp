@@ -115,7 +115,32 @@ bool NRsaPrivateKey<bits>::privateOperation(const number_type& input, number_typ
     if (!isReady() || input.sign() == NLongNum::signNegative) return false;
     if (keyStruct() == NRsaDef::keyModulusExponent) return NRsa<bits>::modExp(n, d, input, output);
     if (keyStruct() != NRsaDef::keyCrt || triplets.size() < 2) return false;
-    return crtOperation(input, output);
+    number_type result;
+    if (!crtOperation(input, result)) return false;
+    if (n.sign() == NLongNum::signPositive && e.sign() == NLongNum::signPositive) {
+        // result^e mod n must give the input back (reduced, as the exponentiation reduces it).
+        number_type back;
+        if (!NRsa<bits>::modExp(n, e, result, back)) return false;
+        if (input < n ? back != input : back != mod(input, n)) return false;
+    }
+    output = result;
+    return true;
+}
+
+template <std::uint32_t bits>
+bool NRsaPrivateKey<bits>::consistentPrimes(const std::vector<prime_triplet_type>& primes, const number_type& modulus) {
+    if (primes.size() < 2) return false;
+    const number_type three(3);
+    for (std::size_t i = 0; i < primes.size(); ++i) {
+        const number_type& r = primes[i].prime;
+        if (r < three || !r.testBit(0)) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (primes[j].prime == r) return false;
+        }
+    }
+    if (modulus.isZero()) return true;
+    const number_type product = productOfPrimes(primes);
+    return product.status() == NLongNum::statusExact && product == modulus;
 }
 
 // Garner's recombination, the multi-prime RSADP with the first two primes taken as q, p:
@@ -249,6 +274,10 @@ NCipherDef::status_type NRsaPrivateKey<bits>::doImportKey(const NOctetString& en
         read.push_back({field[prime2], field[exponent2], number_type()});
         read.push_back({field[prime1], field[exponent1], field[coefficient]});
         for (prime_triplet_type& triplet : further) read.push_back(std::move(triplet));
+        // Primes that cannot give right results (even, below 3, repeated, or not multiplying
+        // to the modulus written) make no key: its results would be wrong, and a wrong CRT
+        // result gives the key away.
+        if (!consistentPrimes(read, field[modulus])) return statusBadEncoding;
         n = field[modulus];
         e = field[publicExponent];
         d.setZero();  // a CRT key uses its triplets; the exponent read only goes back out

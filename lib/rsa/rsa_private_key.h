@@ -66,8 +66,16 @@ public:
     // input^d[i] mod r[i] over the triplets in stored order. False, with output untouched,
     // when no key is set, the input is negative, n or d (plain) or a prime or exponent (CRT)
     // is not positive, or the result would not be exact (a key too long for number_type).
-    // output may be input.
+    // A CRT result is checked with the public operation where the key holds a positive n and
+    // e: a key whose parts do not fit together would otherwise give a wrong result, and one
+    // wrong CRT result gives away a prime of n (gcd(output^e - input, n)). A result that does
+    // not map back to input mod n is refused. output may be input.
     bool privateOperation(const number_type& input, number_type& output) const;
+
+    // Whether CRT triplets can give right results at all: every prime odd and at least 3, no
+    // two primes equal and, where n is not zero, their product equal to n. Exponents and
+    // coefficients are not looked at (the check of the results covers them where e is known).
+    static bool consistentPrimes(const std::vector<prime_triplet_type>& primes, const number_type& modulus);
 
     NOctetString doOid() const override { return rsa_detail::rsaEncryptionOid(); }
     NOctetString doParameters() const override { return rsa_detail::rsaEncryptionParameters(); }
@@ -87,7 +95,8 @@ protected:
     // Reads a DER RSAPrivateKey from the start of the octets (anything after it is ignored).
     // With prime1, prime2, exponent1, exponent2 and coefficient all positive the key becomes a
     // CRT key (n and e as read, d 0, the triplets (q, dQ, 0), (p, dP, qInv) and one per
-    // OtherPrimeInfo; the private exponent read is kept aside for the export only);
+    // OtherPrimeInfo; the private exponent read is kept aside for the export only), unless its
+    // primes fail consistentPrimes (statusBadEncoding);
     // otherwise, with n and d positive, a plain key; otherwise
     // statusBadEncoding. A missing or misnamed element gives statusBadEncoding; a value too
     // large for number_type, or more than maxPrimeCount primes, statusBadLength. The key is

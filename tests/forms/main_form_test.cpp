@@ -221,23 +221,17 @@ TEST_F(MainFormTest, ChangeHandlersReturnWhileUpdating) {
     form->Updating = false;
 }
 
-// An exception that ends a refresh or an operation reaches the exception box and leaves
-// Updating clear, the cursors at their default and the lock free.
+// An exception that ends an operation reaches the exception box and leaves Updating clear,
+// the cursors at their default and the lock free.
 TEST_F(MainFormTest, ExceptionInAHandlerRestoresTheState) {
     form->SharedChains->SetItemIndex(5);  // CMAC
     ASSERT_TRUE(form->SharedSignWidth->Enabled());
 
-    // A width that does not convert (beyond 32 bits), pasted into the focused width field.
-    form->SharedSignWidth->SetFocus();
-    form->SharedSignWidth->selectAll();
-    form->SharedSignWidth->insert(QStringLiteral("99999999999"));
-    ASSERT_EQ(script().exceptions.size(), 1u);
-    EXPECT_EQ(script().exceptions.back(), "'99999999999' is not a valid integer value.");
-    EXPECT_FALSE(form->Updating);
-    EXPECT_TRUE(LockIsFree(form->UpdateLock));
-
+    // No algorithm chosen: the cipher factory refuses the item, which no enabled button
+    // reaches; the handlers are called directly.
     // The MAC button's operation reads the same text: the busy cursor goes again.
     UserReplace(form->SharedKey, QStringLiteral("000102030405060708090a0b0c0d0e0f"));
+    form->SharedAlgs->SetItemIndex(-1);
     script().exceptions.clear();
     kit::Guarded([&] { form->ButtonSharedSignClick(form->ButtonSharedSign); });
     ASSERT_EQ(script().exceptions.size(), 1u);
@@ -250,7 +244,10 @@ TEST_F(MainFormTest, ExceptionInAHandlerRestoresTheState) {
     EXPECT_EQ(form->SharedCipher->Cursor(), kit::Cursor::Default);
     EXPECT_TRUE(LockIsFree(form->UpdateLock));
 
+    EXPECT_EQ(script().exceptions.back(), "Algorithm not supported.");
+
     // And the window goes on working.
+    form->SharedAlgs->SetItemIndex(1);
     form->SharedSignWidth->SetText(QStringLiteral("64"));
     UserReplace(form->SharedPlain, QStringLiteral("00"));
     EXPECT_TRUE(form->FieldValid[TMainForm::fiSharedPlain]);

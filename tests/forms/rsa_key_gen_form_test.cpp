@@ -2,6 +2,8 @@
 // checked by GMP, OpenSSL and the library; cancelling, restarting and destroying during a run;
 // the elapsed time across the wrap of the tick count; the activity bar; the enabling of start
 // and OK.
+#include <thread>
+#include <atomic>
 #include "RsaKeyGenUnit.h"
 
 #include "bigint/gmp_oracle.h"
@@ -289,6 +291,61 @@ TEST_F(RsaKeyGenDialog, CancelRightAfterStartStopsTheRun) {
     EXPECT_TRUE(form.ButtonRsaKeyGenStart->Enabled());
     ASSERT_TRUE(WaitWithEvents([&] { return Ended(form.Worker()); }));
     EXPECT_EQ(form.Worker()->Status(), KeyGenFailed);
+}
+
+// Start right after Cancel does not wait for the stopped worker: the new run starts at once
+// with a worker of its own, the old one (with the keys it fills) is kept aside until it has
+// ended, and the tries timer then releases it. The new run still makes its key.
+TEST_F(RsaKeyGenDialog, StartAfterCancelDoesNotWaitForTheOldWorker) {
+    Prepare(1, 16384);
+    ClickAsUser(form.ButtonRsaKeyGenStart);
+    ASSERT_TRUE(WaitUntilRunning());
+    const TRsaKeyGenThread* old = form.Worker();
+    ASSERT_TRUE(WaitWithEvents([&] { return old->Tries() > 0; }));
+    form.ButtonRsaKeyGenCancelClick(form.ButtonRsaKeyGenCancel);
+    form.UpdateControls();
+    ASSERT_TRUE(form.ButtonRsaKeyGenStart->Enabled());
+    Prepare(1, 256);
+    ClickAsUser(form.ButtonRsaKeyGenStart);
+    EXPECT_NE(form.Worker(), nullptr);
+    EXPECT_FALSE(form.Worker()->Terminated());
+    EXPECT_LE(form.RetiredRuns().Count(), 1u);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(form.Worker()->Status(), KeyGenFinished);
+    EXPECT_EQ(Width(Mpz(form.RsaKeyGenModulus->Text())), 256u);
+    // Ended runs go at the next tick of the tries timer or the next start.
+    ClickAsUser(form.ButtonRsaKeyGenStart);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(form.RetiredRuns().Count(), 0u);
+}
+
+// The retired runs release a run only once its worker has ended.
+TEST(RetiredRuns, ReleaseOnlyEndedWorkers) {
+    struct Blocked : kit::Thread {
+        std::atomic<bool> release{false};
+        void Execute() override {
+            while (!release.load()) std::this_thread::yield();
+        }
+        ~Blocked() override { TerminateAndWait(); }
+    };
+    auto owned = std::make_shared<int>(5);
+    std::weak_ptr<int> watch = owned;
+    auto worker = std::make_unique<Blocked>();
+    Blocked* raw = worker.get();
+    worker->Resume();
+    {
+        TRetiredRuns runs;
+        runs.Add(std::move(worker), {std::move(owned)});
+        EXPECT_TRUE(raw->Terminated());
+        EXPECT_EQ(runs.Count(), 1u);
+        EXPECT_FALSE(watch.expired());
+        raw->release = true;
+        ASSERT_TRUE(WaitWithEvents([&] {
+            runs.ReleaseEnded();
+            return runs.Count() == 0;
+        }));
+        EXPECT_TRUE(watch.expired());
+    }
 }
 
 // Destroying the dialog while its worker runs, or while a stopped worker still finishes its

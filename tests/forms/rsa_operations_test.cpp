@@ -255,7 +255,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, RsaOperations,
 
 namespace {
 
-class RsaOperationEdges : public RsaOperations {};
+class RsaOperationEdges : public RsaOperations {
+protected:
+    // Decryption with the fields' CRT key gives no result and no box: no key was built.
+    void PrivateKeyRefused() {
+        script().messages.clear();
+        EXPECT_FALSE(form->RsaDecrypt());
+        EXPECT_TRUE(script().messages.empty());
+    }
+};
 
 }  // namespace
 
@@ -331,6 +339,72 @@ TEST_P(RsaOperationEdges, ZeroExponentFailsQuietly) {
     EXPECT_TRUE(script().messages.empty());
     EXPECT_TRUE(form->ButtonRsaVerify->Enabled());
     EXPECT_TRUE(script().exceptions.empty());
+}
+
+// A CRT key whose parts do not fit together never gives a result: with n and e in their
+// fields a wrong decryption shows the operation's failure box and a wrong signature is not
+// written; primes that cannot work (equal, even, or not multiplying to n) make no key at all.
+TEST_P(RsaOperationEdges, FaultyCrtKeysGiveNoResult) {
+    UserPick(form->RsaCipherFormats, formatNone);
+    UserPick(form->RsaSignFormats, formatV15);
+    form->RsaKeyTypes->SetItemIndex(keyCrt);
+    const OpensslRsa raw{key, RSA_NO_PADDING, nullptr, nullptr, {}};
+    NOctetString m = Octets(k, 3);
+    m.front() = 0x01;
+    const NOctetString c = raw.run(Step::encrypt, m);
+    const QString p = NumberText(key, OSSL_PKEY_PARAM_RSA_FACTOR1);
+    const QString q = NumberText(key, OSSL_PKEY_PARAM_RSA_FACTOR2);
+    const QString coefficient = NumberText(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+    struct Fault {
+        const char* name;
+        kit::RichEdit* field;
+        QString text;
+        bool keyBuilt;  // else no key, and the operations end without a box
+    };
+    const QString coefficientPlusOne = [&] {
+        NOctetString o = FieldOctets(*form, form->RsaCoeff);
+        for (auto it = o.rbegin(); it != o.rend() && ++*it == 0; ++it) {
+        }
+        return QHex(o);
+    }();
+    const Fault faults[] = {
+        {"qInv + 1", form->RsaCoeff, coefficientPlusOne, true},
+        {"p = q", form->RsaPrime1, q, false},
+        {"p and q swapped", form->RsaPrime1, q, true},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        UserReplace(fault.field, fault.text);
+        if (std::string(fault.name) == "p and q swapped") UserReplace(form->RsaPrime2, p);
+        UserReplace(form->RsaPlain, QStringLiteral("abcd"));
+        UserReplace(form->RsaCipher, QHex(c));
+        script().messages.clear();
+        ASSERT_TRUE(Click(form->ButtonRsaDecrypt));
+        if (fault.keyBuilt) {
+            ASSERT_EQ(script().messages.size(), 1u);
+            EXPECT_EQ(script().messages[0].text, "× 不正な暗号文です");
+        } else {
+            EXPECT_TRUE(script().messages.empty());
+        }
+        EXPECT_EQ(form->RsaPlain->Text(), "abcd");
+        UserReplace(form->RsaCipher, QStringLiteral("1234"));
+        ASSERT_TRUE(Click(form->ButtonRsaSign));
+        EXPECT_EQ(form->RsaCipher->Text(), "1234");
+        UserReplace(form->RsaPrime1, p);
+        UserReplace(form->RsaPrime2, q);
+        UserReplace(form->RsaCoeff, coefficient);
+    }
+    // Equal primes make no key even without n and e.
+    form->RsaModulus->Clear();
+    form->RsaPubExp->Clear();
+    UserReplace(form->RsaPrime1, q);
+    PrivateKeyRefused();
+    // The key as made decrypts with and without n and e.
+    UserReplace(form->RsaPrime1, p);
+    EXPECT_EQ(Decrypt(c), m);
+    UserReplace(form->RsaModulus, NumberText(key, OSSL_PKEY_PARAM_RSA_N));
+    UserReplace(form->RsaPubExp, NumberText(key, OSSL_PKEY_PARAM_RSA_E));
+    EXPECT_EQ(Decrypt(c), m);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RsaOperationEdges, ::testing::Values(KeyCase{1024, keyPlain}),

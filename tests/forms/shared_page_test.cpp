@@ -176,6 +176,38 @@ TEST_F(MainFormTest, MacWidthBounds) {
     EXPECT_FALSE(form->ButtonSharedDecrypt->Enabled());
 }
 
+// A width that is not a number (pasted past the digit filter) counts as missing, focused or
+// not: MAC and verification are disabled, no exception box opens, and the refresh still reaches
+// the fields and the other buttons on every later change.
+TEST_F(MainFormTest, MacWidthThatIsNoNumberCountsAsMissing) {
+    form->SharedChains->SetItemIndex(5);
+    UserReplace(form->SharedKey, Digits(32));
+    UserReplace(form->SharedCipher, Digits(16));
+    ASSERT_TRUE(form->ButtonSharedSign->Enabled());
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        for (const char* text : {"12a", "-", "99999999999", "0x"}) {
+            SCOPED_TRACE(text);
+            if (focused) form->SharedSignWidth->SetFocus();
+            else form->SharedKey->SetFocus();
+            form->SharedSignWidth->SetText(QString::fromLatin1(text));
+            EXPECT_EQ(form->SharedSignWidth->Text(), QString::fromLatin1(text));
+            EXPECT_FALSE(form->ButtonSharedSign->Enabled());
+            EXPECT_FALSE(form->ButtonSharedVerify->Enabled());
+            // A later change elsewhere refreshes the page to its end: the key's validity shows.
+            UserReplace(form->SharedKey, Digits(31));
+            EXPECT_FALSE(form->FieldValid[TMainForm::fiSharedKey]);
+            UserReplace(form->SharedKey, Digits(32));
+            EXPECT_TRUE(form->FieldValid[TMainForm::fiSharedKey]);
+            EXPECT_TRUE(form->ButtonSharedEraseCipher->Enabled());
+            EXPECT_TRUE(script().exceptions.empty());
+        }
+    }
+    form->SharedSignWidth->SetText(QStringLiteral("32"));
+    EXPECT_TRUE(form->ButtonSharedSign->Enabled());
+    EXPECT_TRUE(form->ButtonSharedVerify->Enabled());
+}
+
 // The whole-block rule of decryption, CFB's any length, the IV and width conditions, and the
 // erase buttons.
 TEST_F(MainFormTest, SharedButtonEnabling) {

@@ -1,7 +1,11 @@
 #include "platform/file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -205,6 +209,97 @@ TEST(PlatformFile, FailedReplacementLeavesTheOldFile)
         EXPECT_EQ(readFileBytes(path), "old content");
         EXPECT_EQ(folder.names(), std::vector<std::string>{"key.dat"});
     }
+}
+
+// Where no temporary file can be made, an existing file is emptied and written in place;
+// a lost write is still reported. A file that does not exist yet cannot be made either.
+TEST(PlatformFile, ReplacementFallsBackToWritingInPlace)
+{
+    TempFolder folder;
+    const auto path = folder / "key.dat";
+    writeFileBytes(path, "old content that is longer");
+    ::chmod(path.c_str(), 0640);
+    refuseNextTemporaryFile();
+    FileHandle file = openFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(writeText(file, "new"));
+    EXPECT_TRUE(closeHandle(file));
+    EXPECT_EQ(readFileBytes(path), "new");
+    EXPECT_EQ(vantaro_test::permissionBits(path), 0640u);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"key.dat"});
+
+    refuseNextTemporaryFile();
+    file = openFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, nullptr);
+    failNextFileWrite();
+    EXPECT_TRUE(writeText(file, "lost"));
+    EXPECT_FALSE(closeHandle(file));
+
+    refuseNextTemporaryFile();
+    EXPECT_EQ(openFile(folder / "new.dat", GENERIC_WRITE, CREATE_ALWAYS), nullptr);
+}
+
+// A save killed half-way leaves its temporary file; the next save of the same file removes
+// it, but not one that a save under way holds, nor those of other files or other names.
+TEST(PlatformFile, StaleTemporariesGoAtTheNextSave)
+{
+    TempFolder folder;
+    const auto path = folder / "key.dat";
+    writeFileBytes(path, "old");
+    const std::string stale = ".key.dat.vantaro-0123456789abcdef.tmp";
+    const std::string held = ".key.dat.vantaro-fedcba9876543210.tmp";
+    const std::vector<std::string> kept = {".key.dat.vantaro-0123456789abcdeg.tmp", ".key.dat.vantaro-01234.tmp",
+                                           ".other.dat.vantaro-0123456789abcdef.tmp", "key.dat.vantaro-0123456789abcdef.tmp"};
+    for (const std::string& name : kept) writeFileBytes(folder / name, "x");
+    writeFileBytes(folder / stale, "half");
+    writeFileBytes(folder / held, "busy");
+    const int holder = ::open((folder / held).c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    FileHandle file = openFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, nullptr);
+    // The save's own temporary file has the recognisable name.
+    std::size_t ours = 0;
+    for (const std::string& name : folder.names()) {
+        if (name.rfind(".key.dat.vantaro-", 0) == 0 && name != held &&
+            std::find(kept.begin(), kept.end(), name) == kept.end()) {
+            ++ours;
+            EXPECT_NE(name, stale);
+        }
+    }
+    EXPECT_EQ(ours, 1u);
+    EXPECT_TRUE(writeText(file, "new"));
+    EXPECT_TRUE(closeHandle(file));
+    ::close(holder);
+    std::vector<std::string> expected = kept;
+    expected.push_back(held);
+    expected.push_back("key.dat");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> names = folder.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(readFileBytes(path), "new");
+}
+
+// The replaced file keeps its owner and group where the process may set them (as root).
+TEST(PlatformFile, ReplacementKeepsOwnerAndGroup)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only a privileged user may give a file away";
+    TempFolder folder;
+    const auto path = folder / "key.dat";
+    writeFileBytes(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+    ::chmod(path.c_str(), 0604);
+    FileHandle file = openFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(writeText(file, "new"));
+    EXPECT_TRUE(closeHandle(file));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 8765u);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
 TEST(PlatformFile, ReplacingThroughALinkKeepsTheLink)

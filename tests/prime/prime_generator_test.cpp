@@ -228,6 +228,22 @@ TEST(PrimeSearch, TerminateReachesTheTesterAndItsTests) {
     expectInvalidArgument([&] { search.isPrime(Int(0)); }, "Invalid value");
 }
 
+// The outside flag reaches the tester as well: a stop ends a candidate's Miller-Rabin test
+// between its steps instead of after all ten rounds (the test of a large candidate is what a
+// cancelled key dialog would otherwise wait for). The table still decides what it can.
+TEST(PrimeSearch, OutsideStopReachesATestUnderWay) {
+    const Int mersenne127 = (Int(1) << 127) - Int(1);
+    std::atomic<bool> stop{false};
+    Search search(&stop);
+    EXPECT_EQ(search.primeTester().algorithm(0)->externalFlag(), &stop);
+    EXPECT_TRUE(search.isPrime(mersenne127));
+    stop = true;
+    EXPECT_FALSE(search.isPrime(mersenne127));
+    EXPECT_TRUE(search.isPrime(Int(97)));
+    stop = false;
+    EXPECT_TRUE(search.isPrime(mersenne127));
+}
+
 // Runs `body` on a search in another thread, waits until it has formed `minimumTries`
 // candidates (or has ended), raises the stop and returns the answer with the count seen right
 // after the stop.

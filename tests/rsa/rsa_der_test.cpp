@@ -53,6 +53,8 @@ const std::string kVersion = "020100", kN = "0202008f", kE = "020107", kD = "020
                   kDp = "020107", kDq = "020103", kQinv = "020106";
 const std::string kTinyCrtFields = kP + kQ + kDp + kDq + kQinv;
 const std::string kTinyKey = seq(kVersion + kN + kE + kD + kTinyCrtFields);
+// n = 2431 = 11 * 13 * 17, for the tiny key with the OtherPrimeInfo (17, 7, 5).
+const std::string kN3 = "0202097f";
 
 // ---- RSAPublicKey
 
@@ -208,16 +210,29 @@ TEST(RsaPrivateDer, ImportDecidesTheFormFromTheFieldsRead) {
         {"negative prime1: plain", seq(kVersion + kN + kE + kD + "02028001" + kQ + kDp + kDq + kQinv), 0,
          NRsaDef::keyModulusExponent, 0, 8},
         {"zero modulus kept in CRT form", seq(kVersion + "020100" + kE + kD + kTinyCrtFields), 0, NRsaDef::keyCrt, 2, 8},
+        {"negative publicExponent kept in CRT form", seq(kVersion + kN + "0201f9" + kD + kTinyCrtFields), 0,
+         NRsaDef::keyCrt, 2, 8},
+        {"modulus not the product of the primes", seq(kVersion + "0202008d" + kE + kD + kTinyCrtFields), 2, 0, 0, 0},
+        {"p = q", seq(kVersion + "02020079" + kE + kD + kQ + kQ + kDp + kDq + kQinv), 2, 0, 0, 0},
+        {"p = q without n", seq(kVersion + "020100" + kE + kD + kQ + kQ + kDp + kDq + kQinv), 2, 0, 0, 0},
+        {"even prime", seq(kVersion + "020200b0" + kE + kD + "020110" + kQ + kDp + kDq + kQinv), 2, 0, 0, 0},
+        {"prime 1", seq(kVersion + "02010b" + kE + kD + "020101" + kQ + kDp + kDq + kQinv), 2, 0, 0, 0},
         {"tenth element an integer", seq(kVersion + kN + kE + kD + kTinyCrtFields + "020101"), 0, NRsaDef::keyCrt, 2, 8},
         {"empty otherPrimeInfos", seq("020101" + kN + kE + kD + kTinyCrtFields + "3000"), 0, NRsaDef::keyCrt, 2, 8},
-        {"one OtherPrimeInfo", seq("020101" + kN + kE + kD + kTinyCrtFields + seq(info)), 0, NRsaDef::keyCrt, 3, 12},
-        {"OtherPrimeInfo then an integer", seq("020101" + kN + kE + kD + kTinyCrtFields + seq(info + "020101" + info)),
+        {"one OtherPrimeInfo", seq("020101" + kN3 + kE + kD + kTinyCrtFields + seq(info)), 0, NRsaDef::keyCrt, 3, 12},
+        {"OtherPrimeInfo then an integer", seq("020101" + kN3 + kE + kD + kTinyCrtFields + seq(info + "020101" + info)),
          0, NRsaDef::keyCrt, 3, 12},
-        {"OtherPrimeInfo reaching past its list", seq("020101" + kN + kE + kD + kTinyCrtFields + seq(info + "3009020111")),
+        {"OtherPrimeInfo reaching past its list", seq("020101" + kN3 + kE + kD + kTinyCrtFields + seq(info + "3009020111")),
          0, NRsaDef::keyCrt, 3, 12},
-        {"OtherPrimeInfo prime zero", seq("020101" + kN + kE + kD + kTinyCrtFields + seq(seq("020100" "020107" "020105"))),
-         0, NRsaDef::keyCrt, 3, 0},
-        {"elements after otherPrimeInfos", seq("020101" + kN + kE + kD + kTinyCrtFields + seq(info) + "0201ff" + info), 0,
+        // Primes that cannot give right results make no key.
+        {"OtherPrimeInfo prime zero", seq("020101" + kN3 + kE + kD + kTinyCrtFields + seq(seq("020100" "020107" "020105"))),
+         2, 0, 0, 0},
+        {"OtherPrimeInfo prime zero without n",
+         seq("020101" "020100" + kE + kD + kTinyCrtFields + seq(seq("020100" "020107" "020105"))), 2, 0, 0, 0},
+        {"OtherPrimeInfo repeating q", seq("020101" "020100" + kE + kD + kTinyCrtFields + seq(seq("02010b" "020107" "020105"))),
+         2, 0, 0, 0},
+        {"OtherPrimeInfo with n of two primes", seq("020101" + kN + kE + kD + kTinyCrtFields + seq(info)), 2, 0, 0, 0},
+        {"elements after otherPrimeInfos", seq("020101" + kN3 + kE + kD + kTinyCrtFields + seq(info) + "0201ff" + info), 0,
          NRsaDef::keyCrt, 3, 12},
         {"octets after the key", kTinyKey + "0000ff", 0, NRsaDef::keyCrt, 2, 8},
         {"long-form lengths", "3082001d" + kVersion + "028102008f" + kE + kD + kTinyCrtFields, 0, NRsaDef::keyCrt, 2, 8},
@@ -257,9 +272,9 @@ TEST(RsaPrivateDer, ImportDecidesTheFormFromTheFieldsRead) {
 TEST(RsaPrivateDer, ImportedNumbersLandInTheirPlaces) {
     PrivateKey key;
     ASSERT_EQ(key.setKey(Number(0xBB), Number(0x11), Number(0x11)), NCipherDef::statusOk);
-    ASSERT_EQ(key.importKey(hexOctets(seq("020101" + kN + kE + kD + kTinyCrtFields + seq(seq("020111" "020107" "020105"))))),
+    ASSERT_EQ(key.importKey(hexOctets(seq("020101" + kN3 + kE + kD + kTinyCrtFields + seq(seq("020111" "020107" "020105"))))),
               NCipherDef::statusOk);
-    EXPECT_EQ(key.modulus(), Number(143));  // as read, not compared with the primes
+    EXPECT_EQ(key.modulus(), Number(2431));
     EXPECT_EQ(key.publicExponent(), Number(7));
     EXPECT_TRUE(key.privateExponent().isZero());  // a CRT key keeps no private exponent
     expectSameTriplets(key.primes(), {{11, 3, 0}, {13, 7, 6}, {17, 7, 5}});
@@ -323,7 +338,7 @@ TEST(RsaPrivateDer, IntegersBeyondTheCapacityGiveBadLength) {
         NCipherDef::status_type status;
     };
     const Case cases[] = {
-        {"largest modulus that fits", sequenceOf(concat({v, largest, e, d, crtFields})), 0},
+        {"largest modulus that fits", sequenceOf(concat({v, largest, e, d, hexOctets(kP + kQ + kDp + kDq + "020100")})), 0},
         {"modulus", sequenceOf(concat({v, tooLarge, e, d, crtFields})), 3},
         {"privateExponent of a megabyte", sequenceOf(concat({v, n, e, huge, crtFields})), 3},
         {"coefficient", sequenceOf(concat({v, n, e, d, hexOctets(kP + kQ + kDp + kDq), tooLarge})), 3},
@@ -341,11 +356,17 @@ TEST(RsaPrivateDer, IntegersBeyondTheCapacityGiveBadLength) {
 // A key file may list at most as many primes as the key generator makes; a longer list is
 // refused before its numbers are made, so a short input cannot claim a large amount of memory.
 TEST(RsaPrivateDer, PrimeCountIsBounded) {
-    const NOctetString info = hexOctets(seq("020103" "020101" "020101"));
-    auto keyWithPrimes = [&info](std::size_t count) {
+    // Distinct odd numbers from 0x1001 on as further primes, with n = 0: only the count is at stake.
+    auto keyWithPrimes = [](std::size_t count) {
         NOctetString infos;
-        for (std::size_t i = 2; i < count; ++i) infos.insert(infos.end(), info.begin(), info.end());
-        return sequenceOf(concat({hexOctets("020101" + kN + kE + kD + kTinyCrtFields), sequenceOf(infos)}));
+        for (std::size_t i = 2; i < count; ++i) {
+            const auto r = static_cast<std::uint16_t>(0x1001 + 2 * i);
+            const NOctetString info = sequenceOf(concat({NOctetString{0x02, 0x02, static_cast<std::uint8_t>(r >> 8),
+                                                                      static_cast<std::uint8_t>(r & 0xff)},
+                                                         hexOctets("020101" "020101")}));
+            infos.insert(infos.end(), info.begin(), info.end());
+        }
+        return sequenceOf(concat({hexOctets("020101" "020100" + kE + kD + kTinyCrtFields), sequenceOf(infos)}));
     };
     PrivateKey key;
     ASSERT_EQ(key.importKey(keyWithPrimes(PrivateKey::maxPrimeCount)), NCipherDef::statusOk);

@@ -156,8 +156,11 @@ TEST(RsaPrimitive, GarnerCoefficientInEveryFormEqualsOpenssl) {
             SCOPED_TRACE(::testing::Message() << shape.qBits << "/" << shape.pBits << " bits, coefficient of "
                                               << coefficient.bitLength() << " bits, sign " << coefficient.sign());
             PrivateKey key;
-            ASSERT_EQ(key.setCrtKey({{q, dQ, 0}, {p, dP, coefficient}}, Number(65537)), NCipherDef::statusOk);
-            const Number x = randomBelow(rng, key.modulus());
+            // Without e: the numbers are no key, and only the recombination is compared.
+            ASSERT_EQ(key.setCrtKey({{q, dQ, 0}, {p, dP, coefficient}}, Number()), NCipherDef::statusOk);
+            Number qp(q);
+            qp *= p;
+            const Number x = randomBelow(rng, qp);
             Bn m1(BN_new()), m2(BN_new()), h(BN_new()), expected(BN_new());
             Number magnitude(coefficient);
             if (coefficient.sign() == NLongNum::signNegative) magnitude.negate();
