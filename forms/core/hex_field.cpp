@@ -181,25 +181,8 @@ NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std:
     // can never overlap), so a stack does it in one pass: a 'x' cancels the '0' on top. A
     // line break dropped before the stack sees the next character lets "0" LF "x" meet, as
     // removing all line breaks first does.
-    std::size_t n = runPass(s, start, end, length, LineBreakOrLowerX{}, low,
-                            [&](char16_t c, std::size_t r, std::size_t& w) {
-                                if (isLineBreak(c)) {
-                                    if (c == u'\r' && r + 1 < length && s[r + 1] == u'\n') ++r;
-                                    removed += 1;
-                                    low = std::min(low, w);
-                                } else if (w > 0 && s[w - 1] == u'0') {  // a 'x'
-                                    --w;
-                                    removed += 2;
-                                    low = std::min(low, w);
-                                } else {
-                                    s[w++] = c;
-                                }
-                                return r + 1;
-                            });
-
-    // Then every "0X" the same way, on what is left: a "0x" that this uncovers stays.
-    std::size_t from = std::min(start, low);
-    n = runPass(s, from, end, n, UpperX{}, low, [&](char16_t c, std::size_t r, std::size_t& w) {
+    // A prefix's 'x' (or 'X') cancels the '0' on top of the stack; without one it stays.
+    auto cancelOrKeep = [&](char16_t c, std::size_t& w) {
         if (w > 0 && s[w - 1] == u'0') {
             --w;
             removed += 2;
@@ -207,6 +190,23 @@ NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std:
         } else {
             s[w++] = c;
         }
+    };
+    std::size_t n = runPass(s, start, end, length, LineBreakOrLowerX{}, low,
+                            [&](char16_t c, std::size_t r, std::size_t& w) {
+                                if (isLineBreak(c)) {
+                                    if (c == u'\r' && r + 1 < length && s[r + 1] == u'\n') ++r;
+                                    removed += 1;
+                                    low = std::min(low, w);
+                                } else {
+                                    cancelOrKeep(c, w);
+                                }
+                                return r + 1;
+                            });
+
+    // Then every "0X" the same way, on what is left: a "0x" that this uncovers stays.
+    std::size_t from = std::min(start, low);
+    n = runPass(s, from, end, n, UpperX{}, low, [&](char16_t c, std::size_t r, std::size_t& w) {
+        cancelOrKeep(c, w);
         return r + 1;
     });
 

@@ -627,6 +627,16 @@ def scenario_large_paste(c):
     log("    digest %s, sha256sum %s" % (copied, expected))
     if copied != expected:
         raise Fail("digest %r differs from sha256sum's %r" % (copied, expected))
+    # The whole field back to another program with the keys: select all and copy.
+    sentinel = c.x.set_clipboard_sentinel()
+    app.focus()
+    app.click(HASH["HashText"], dx=10, dy=10)
+    started = time.monotonic()
+    app.x.key("ctrl+a", "ctrl+c")
+    field = c.x.wait_clipboard_change(sentinel, "the field's text on the clipboard")
+    log("    select all and copy to another program's read: %.2f s" % (time.monotonic() - started))
+    if field != octets.hex().encode():
+        raise Fail("the copied field (%d characters) is not the pasted octets" % len(field))
     app.exit()
 
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kit {
 
@@ -66,7 +67,7 @@ void RichEdit::SetText(QString text) {
     undoChars_ = 0;
     modified_ = false;
     anchor_ = caret_ = std::min(caret_, text_.size());
-    TextChanged(0, text_.contains(QLatin1Char('\n')));
+    TextChanged(text_.contains(QLatin1Char('\n')));
     RaiseChange(Edit::Program);
 }
 
@@ -78,8 +79,9 @@ void RichEdit::RewriteText(const std::function<qsizetype(QString&)>& rewrite) {
     undoChars_ = 0;
     anchor_ = std::min(anchor_, text_.size());
     caret_ = std::min(caret_, text_.size());
-    // A rewrite that keeps the text free of line breaks needs no look for them.
-    TextChanged(first, hasLineBreaks_ && text_.contains(QLatin1Char('\n')));
+    // Without line breaks before, only what the rewrite changed may hold one.
+    const QStringView changed = QStringView(text_).sliced(std::min(first, text_.size()));
+    TextChanged((hasLineBreaks_ ? QStringView(text_) : changed).contains(QLatin1Char('\n')));
     RaiseChange(Edit::Program);
 }
 
@@ -119,7 +121,7 @@ bool RichEdit::Replace(qsizetype from, qsizetype to, QString text, Edit kind) {
     modified_ = true;
     // Line breaks: in the new text, or left elsewhere (a look through the whole text only
     // when it had some).
-    TextChanged(from, insertsLineBreaks || (hasLineBreaks_ && text_.contains(QLatin1Char('\n'))));
+    TextChanged(insertsLineBreaks || (hasLineBreaks_ && text_.contains(QLatin1Char('\n'))));
     return true;
 }
 
@@ -129,7 +131,7 @@ void RichEdit::ReplaceSelection(QString text, Edit kind) {
     if (Replace(from, to, std::move(text), kind)) RaiseChange(kind);
 }
 
-void RichEdit::TextChanged(qsizetype, bool hasLineBreaks) {
+void RichEdit::TextChanged(bool hasLineBreaks) {
     hasLineBreaks_ = hasLineBreaks;
     layoutDirty_ = true;
     stickyColumn_ = -1;
@@ -632,7 +634,7 @@ void RichEdit::undo() {
     ShiftColors(step.position, step.inserted, step.removed.size());
     anchor_ = caret_ = step.position + step.removed.size();
     modified_ = true;
-    TextChanged(step.position, text_.contains(QLatin1Char('\n')));
+    TextChanged(text_.contains(QLatin1Char('\n')));
     RaiseChange(Edit::User);
 }
 

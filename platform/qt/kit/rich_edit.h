@@ -140,7 +140,7 @@ private:
     // it).
     bool Replace(qsizetype from, qsizetype to, QString text, Edit kind);
     void ReplaceSelection(QString text, Edit kind);
-    void TextChanged(qsizetype from, bool hasLineBreaks);
+    void TextChanged(bool hasLineBreaks);
     void RaiseChange(Edit kind);
     void MoveCaret(qsizetype position, bool keepAnchor);
     void ClearColors();
