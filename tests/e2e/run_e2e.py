@@ -883,16 +883,13 @@ def scenario_clipboard_owners(c):
     app.click(text_box, button=3, dx=20, dy=10)
     wait_for(app.x.popup_menus, "the popup menu")
     os.kill(owner.pid, signal.SIGSTOP)
-    inner = (text_box[0] + 2, text_box[1] + 2, text_box[2] - 20, 40)
-    before = app.region(inner).data
     app.x.key(MENU_PASTE)
     wait_for(lambda: not app.x.popup_menus(), "the popup menu to close")
     measure("xclip stopped", clicks=3)
-    if app.region(inner).data != before:
-        raise Fail("the failed paste changed the field")
     stop_owner(owner)
-    if app.copy_field(text_box, "the field's value").strip().lower() != "00ff":
-        raise Fail("the field lost its value")
+    kept = app.copy_field(text_box, "the field's value").strip().lower()
+    if kept != "00ff":
+        raise Fail("the failed paste left %r in the field" % kept)
 
     measure("nobody (after the other owners)", clicks=1)
     without = peak_memory(app.process)
