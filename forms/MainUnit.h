@@ -25,6 +25,7 @@
 #include "platform/system.h"
 #include "rsa/rsa.h"
 
+#include <chrono>
 #include <QVarLengthArray>
 
 #include <array>
@@ -325,6 +326,8 @@ public:
     // this many octets, TEXT data of up to twice as many digits and its terminator. The
     // largest key export is about 10 KB; a larger block is classed without being read.
     static constexpr std::uint32_t MaxKeyTrialOctets = 64 * 1024;
+    // How long a right click waits for another program's clipboard in all.
+    static constexpr std::chrono::milliseconds ClipboardClickWait{150};
 
     // The popup menu's items, in menu order (the three formatted copies in a submenu; the
     // paste-as-octets submenu is rebuilt at every right click on a value field).

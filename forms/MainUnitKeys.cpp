@@ -32,18 +32,19 @@ quorvel::NOctetString ReadClipboardKey(platform::WindowHandle owner, std::uint32
     const auto& entries = clipboard.entries();
     if (entries.empty()) return {};
     quorvel::NOctetString octets;
-    if (const std::uint32_t m = clipboard.dataSize(platform::CF_TEXT); m > 0) {
-        std::string text(m, '\0');
-        const std::uint32_t read = clipboard.getData(platform::CF_TEXT, text.data(), m, false);
-        text.resize(read > 0 ? read - 1 : 0);
+    const auto limit = static_cast<std::uint32_t>(platform::maxDataOctets);
+    if (clipboard.hasData(platform::CF_TEXT)) {
+        std::vector<std::uint8_t> block;
+        clipboard.readData(platform::CF_TEXT, limit, false, block);
+        const std::string text(block.begin(), block.empty() ? block.end() : block.end() - 1);
         if (!quorvel::hexToBytes(std::string_view(text), octets, true)) octets.clear();
         return octets;
     }
     const std::uint32_t format =
         clipboard.indexOf(byteStringFormat) >= 0 ? byteStringFormat : entries.front().format();
-    const std::uint32_t n = clipboard.dataSize(format);
-    octets.resize(n);
-    octets.resize(n > 0 ? clipboard.getData(format, octets.data(), n, false) : 0);
+    if (!clipboard.hasData(format) || clipboard.readData(format, limit, false, octets) !=
+                                          quorvel::NWin32Clipboard::ReadResult::ok)
+        octets.clear();
     return octets;
 }
 

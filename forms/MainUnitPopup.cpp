@@ -104,23 +104,25 @@ std::int32_t TMainForm::ClassifyClipboard() {
     quorvel::NWin32Clipboard clipboard(ClipboardOwner());
     if (!clipboard.isOpen() || clipboard.entries().empty()) return ccNothing;
 
-    // "Byte String" first and alone. A block too large for a key export is not read.
-    if (const std::uint32_t n = clipboard.dataSize(ByteStringFormat); n > 0) {
-        if (n > MaxKeyTrialOctets) return ccBytes;
-        quorvel::NOctetString octets(n);
-        octets.resize(clipboard.getData(ByteStringFormat, octets.data(), n, false));
-        return KeyTrial(octets, ccBytes);
+    // "Byte String" first and alone. A block too large for a key export is not read; data of
+    // another program that does not come in time counts as absent.
+    using Read = quorvel::NWin32Clipboard::ReadResult;
+    quorvel::NOctetString octets;
+    if (clipboard.hasData(ByteStringFormat)) {
+        const Read read = clipboard.readData(ByteStringFormat, MaxKeyTrialOctets, false, octets);
+        if (read == Read::tooLarge) return ccBytes;
+        if (read == Read::ok && !octets.empty()) return KeyTrial(octets, ccBytes);
     }
 
-    const std::uint32_t m = clipboard.dataSize(platform::CF_TEXT);
-    if (m == 0) return ccNoText;
+    if (!clipboard.hasData(platform::CF_TEXT)) return ccNoText;
     // Text longer than the digits of the largest export tried is text whatever it holds.
-    if (m > 2 * MaxKeyTrialOctets + 1) return ccText;
-    std::string text(m, '\0');
-    const std::uint32_t read = clipboard.getData(platform::CF_TEXT, text.data(), m, false);
+    std::vector<std::uint8_t> block;
+    const Read read = clipboard.readData(platform::CF_TEXT, 2 * MaxKeyTrialOctets + 1, false, block);
+    if (read == Read::tooLarge) return ccText;
+    if (read != Read::ok || block.empty()) return ccNoText;
     // The last octet is the terminator; nothing else is cut.
-    text.resize(read > 0 ? read - 1 : 0);
-    quorvel::NOctetString octets;
+    const std::string text(block.begin(), block.end() - 1);
+    octets.clear();
     if (!quorvel::hexToBytes(std::string_view(text), octets, true)) return ccText;
     return KeyTrial(octets, ccText);
 }
@@ -170,6 +172,9 @@ void TMainForm::DataFieldMouseDown(kit::RichEdit* field, kit::MouseButton button
     const int index = FieldIndexOf(field);
     if (index < 0) return;
     const FieldGroup group = GroupOf(index);
+    // Another program's clipboard is waited for only briefly, so that the menu opens at once
+    // whoever owns the clipboard: what does not come in time counts as absent this time.
+    const platform::ClipboardDeadline deadline(ClipboardClickWait);
     // The digest field takes nothing from the clipboard: it is not opened.
     const std::int32_t c = group == FieldGroup::Digest ? ccNothing : ClassifyClipboard();
 
@@ -208,7 +213,7 @@ void TMainForm::RebuildPasteBinaryMenu() {
         const QString name = QStringLiteral("PopupItemPasteBinary") + QString::number(i);
         kit::MenuItem* item = PopupItemPasteBinary->Add(ToQString(entries[i].name()), name);
         item->OnClick = kit::Bind(this, &TMainForm::PopupItemPasteBinaryClick);
-        item->SetEnabled(entries[i].size() != 0);
+        item->SetEnabled(entries[i].size() != 0 || !entries[i].sizeKnown());
     }
 }
 

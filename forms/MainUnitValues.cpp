@@ -22,13 +22,15 @@ static_assert(std::endian::native == std::endian::little, "UTF-16 units are plac
 
 namespace {
 
-// A format's data as listed (text formats without their terminator when asText is set); empty
-// when it has none or nothing could be read.
+// A format's data (text formats without their terminator when asText is set), read also when
+// the listing did not learn its size; empty when it has none, it did not come in time or it
+// is above the platform's size limit.
 quorvel::NOctetString ReadFormat(quorvel::NWin32Clipboard& clipboard, std::uint32_t format, bool asText) {
-    const std::uint32_t n = clipboard.dataSize(format);
-    if (n == 0) return {};
-    quorvel::NOctetString octets(n);
-    octets.resize(clipboard.getData(format, octets.data(), n, asText));
+    if (!clipboard.hasData(format)) return {};
+    quorvel::NOctetString octets;
+    if (clipboard.readData(format, static_cast<std::uint32_t>(platform::maxDataOctets), asText, octets) !=
+        quorvel::NWin32Clipboard::ReadResult::ok)
+        return {};
     return octets;
 }
 
@@ -93,12 +95,12 @@ bool TMainForm::PasteValue(kit::RichEdit* field) {
         return !octets.empty() && SetFieldBytes(octets, field, false);
     }
 
-    const std::uint32_t n = clipboard.dataSize(platform::CF_UNICODETEXT) & ~std::uint32_t{1};
-    if (n == 0) return false;
+    const quorvel::NOctetString block = ReadFormat(clipboard, platform::CF_UNICODETEXT, false);
+    const std::size_t n = block.size() & ~std::size_t{1};
+    if (n < 2) return false;
     std::u16string units(n / 2, u'\0');
-    const std::uint32_t read = clipboard.getData(platform::CF_UNICODETEXT, units.data(), n, false);
-    if (read < 2) return false;
-    units.resize(read / 2);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(block[2 * i] | block[2 * i + 1] << 8);
     // The field takes the text up to its first U+0000 (the terminator, when there is one).
     if (const std::size_t end = units.find(u'\0'); end != std::u16string::npos) units.resize(end);
     field->SetSelText(ToQString(units));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -118,18 +119,34 @@ struct Session {
         return std::find(placed.begin(), placed.end(), format) != placed.end();
     }
 
-    // The octets of a text format that was not placed, converted from one that was.
-    std::optional<Octets> derivedText(std::uint32_t format)
+    // The placed text format that a text format not placed is converted from; 0 when none.
+    std::uint32_t derivedSource(std::uint32_t format) const
     {
-        if (!isTextFormat(format) || isPlaced(format)) return std::nullopt;
+        if (!isTextFormat(format) || isPlaced(format)) return 0;
         // The nearest placed relative: TEXT and OEMTEXT share the code page.
         const std::uint32_t order[3][2] = {{CF_TEXT, CF_OEMTEXT}, {CF_OEMTEXT, CF_UNICODETEXT}, {CF_TEXT, CF_UNICODETEXT}};
         const auto& candidates = order[format == CF_UNICODETEXT ? 0 : format == CF_TEXT ? 1 : 2];
         const std::uint32_t source = isPlaced(candidates[0]) ? candidates[0] : candidates[1];
-        if (!isPlaced(source)) return std::nullopt;
-        std::optional<Octets> octets = store->data(source);
-        if (!octets || octets->size() > maxDataOctets) return std::nullopt;
-        return convertText(source, *octets, format);
+        return isPlaced(source) ? source : 0;
+    }
+
+    // The octets of a text format that was not placed, converted from one that was.
+    std::optional<Octets> derivedText(std::uint32_t format)
+    {
+        const std::uint32_t source = derivedSource(format);
+        if (source == 0) return std::nullopt;
+        ClipboardRead read = store->read(source, maxDataOctets);
+        if (read.status != ClipboardRead::Status::ok) return std::nullopt;
+        return convertText(source, read.octets, format);
+    }
+
+    // Whether the store holds a format's data itself (derived text: its source's).
+    bool atHand(std::uint32_t format)
+    {
+        if (handedOut.count(format) != 0) return true;
+        if (isPlaced(format)) return store->dataAtHand(format);
+        const std::uint32_t source = derivedSource(format);
+        return source == 0 || store->dataAtHand(source);
     }
 
     // The conversion of a text that is ASCII up to its terminator (the code page keeps ASCII
@@ -354,8 +371,11 @@ GlobalHandle getClipboardData(std::uint32_t format)
     if (const auto it = s.handedOut.find(format); it != s.handedOut.end()) return it->second;
 
     GlobalHandle handle = nullptr;
-    if (std::optional<Octets> octets = s.store->data(format)) {
-        handle = blockOf(std::move(*octets));
+    if (ClipboardRead read = s.store->read(format, maxDataOctets); read.status == ClipboardRead::Status::ok) {
+        handle = blockOf(std::move(read.octets));
+        if (handle == nullptr) return nullptr;
+    } else if (read.status == ClipboardRead::Status::tooLarge) {
+        return nullptr;
     } else if (const std::vector<std::uint32_t> placed = s.store->formats();
                std::find(placed.begin(), placed.end(), format) != placed.end()) {
         handle = new GlobalMemory{};  // present, but no memory block
@@ -368,6 +388,96 @@ GlobalHandle getClipboardData(std::uint32_t format)
     handle->ownedByClipboard = true;
     s.handedOut.emplace(format, handle);
     return handle;
+}
+
+bool clipboardDataSizeKnown(std::uint32_t format)
+{
+    Session& s = session();
+    std::lock_guard lock(s.mutex);
+    return !s.open || format == 0 || s.atHand(format);
+}
+
+ClipboardRead copyClipboardData(std::uint32_t format, std::size_t limit)
+{
+    using Status = ClipboardRead::Status;
+    Session& s = session();
+    std::lock_guard lock(s.mutex);
+    if (!s.open || format == 0) return {};
+    if (s.atHand(format)) {
+        const GlobalHandle handle = getClipboardData(format);
+        if (handle == nullptr || !handle->isMemory) return {};
+        if (handle->octets.size() > limit) return {Status::tooLarge, {}};
+        return {Status::ok, handle->octets};
+    }
+    if (s.isPlaced(format)) return s.store->read(format, std::min(limit, maxDataOctets));
+    // Text derived from another program's text. Every unit of UNICODETEXT (two octets) gives
+    // at least one octet of TEXT and at most three, so the source is read up to the units that
+    // the limit can take.
+    const std::uint32_t source = s.derivedSource(format);
+    if (source == 0) return {};
+    const std::size_t sourceLimit =
+        source == CF_UNICODETEXT ? 2 * std::min(limit, maxDataOctets) + 2 : std::min(limit, maxDataOctets);
+    ClipboardRead read = s.store->read(source, sourceLimit);
+    if (read.status != Status::ok) return {read.status, {}};
+    Octets converted = Session::convertText(source, read.octets, format);
+    if (converted.size() > limit) return {Status::tooLarge, {}};
+    return {Status::ok, std::move(converted)};
+}
+
+// ---- Deadlines ----
+
+namespace {
+
+struct DeadlineState {
+    std::mutex mutex;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+DeadlineState& deadlineState()
+{
+    static DeadlineState instance;
+    return instance;
+}
+
+}  // namespace
+
+std::chrono::steady_clock::time_point clipboardDeadline()
+{
+    DeadlineState& d = deadlineState();
+    std::lock_guard lock(d.mutex);
+    return d.deadline ? *d.deadline : std::chrono::steady_clock::now() + defaultClipboardWait;
+}
+
+ClipboardDeadline::ClipboardDeadline(std::chrono::milliseconds wait)
+{
+    DeadlineState& d = deadlineState();
+    std::lock_guard lock(d.mutex);
+    hadPrevious_ = d.deadline.has_value();
+    if (hadPrevious_) previous_ = *d.deadline;
+    // A deadline set inside another never reaches beyond it.
+    const auto mine = std::chrono::steady_clock::now() + wait;
+    d.deadline = hadPrevious_ ? std::min(mine, previous_) : mine;
+}
+
+ClipboardDeadline::~ClipboardDeadline()
+{
+    DeadlineState& d = deadlineState();
+    std::lock_guard lock(d.mutex);
+    if (hadPrevious_) {
+        d.deadline = previous_;
+    } else {
+        d.deadline.reset();
+    }
+}
+
+// ---- Stores ----
+
+ClipboardRead ClipboardStore::read(std::uint32_t format, std::size_t limit)
+{
+    std::optional<Octets> octets = data(format);
+    if (!octets) return {};
+    if (octets->size() > limit) return {ClipboardRead::Status::tooLarge, {}};
+    return {ClipboardRead::Status::ok, std::move(*octets)};
 }
 
 GlobalHandle setClipboardData(std::uint32_t format, GlobalHandle block)

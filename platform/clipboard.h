@@ -9,6 +9,7 @@
 // handed out. Only the GUI thread uses these functions.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,6 +69,35 @@ GlobalHandle setClipboardData(std::uint32_t format, GlobalHandle block);
 // Copies a registered format's name into buffer (at most capacity - 1 characters, then a NUL)
 // and returns the number of characters copied; 0 for a format without a registered name.
 int getClipboardFormatName(std::uint32_t format, char16_t* buffer, int capacity);
+
+// Whether the size of a format's data is known without reading it: true for the formats this
+// program placed (and text derived from them), for absent formats and while the clipboard is
+// not open; false for another program's data, which the store reads only when asked to
+// (copyClipboardData or getClipboardData).
+bool clipboardDataSizeKnown(std::uint32_t format);
+// A format's data (derived text included) when it holds at most limit octets, read from
+// another program if need be without handing out a block; tooLarge when it holds more, absent
+// when the clipboard is not open, the format is absent, has no memory block or its data did
+// not come in time.
+ClipboardRead copyClipboardData(std::uint32_t format, std::size_t limit);
+
+// The longest another program's clipboard data is waited for: by default a few seconds from
+// each request (defaultClipboardWait); while a ClipboardDeadline lives, until its time point,
+// shared by every request made meanwhile (a right click classifies the clipboard and lists its
+// formats within one short deadline). Only the GUI thread sets deadlines.
+constexpr std::chrono::milliseconds defaultClipboardWait{3000};
+std::chrono::steady_clock::time_point clipboardDeadline();
+class ClipboardDeadline {
+public:
+    explicit ClipboardDeadline(std::chrono::milliseconds wait);
+    ~ClipboardDeadline();
+    ClipboardDeadline(const ClipboardDeadline&) = delete;
+    ClipboardDeadline& operator=(const ClipboardDeadline&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point previous_;
+    bool hadPrevious_;
+};
 
 // Test hook: the next globalAlloc fails.
 void failNextGlobalAlloc();

@@ -7,6 +7,8 @@
 // system clipboard.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +18,15 @@
 namespace platform {
 
 using Octets = std::vector<std::uint8_t>;
+
+// A format's data read with a limit: ok with all of its octets, tooLarge when it holds more
+// octets than the limit (they are not kept), absent when the format is not there, has no
+// memory block or its data did not come in time.
+struct ClipboardRead {
+    enum class Status { absent, ok, tooLarge };
+    Status status = Status::absent;
+    Octets octets;
+};
 
 // Predefined format ids that the clipboard functions treat specially.
 constexpr std::uint32_t CF_TEXT = 1;
@@ -42,6 +53,15 @@ public:
     virtual bool empty() = 0;
     // Places (or replaces) one format; false when refused.
     virtual bool put(std::uint32_t format, Octets octets) = 0;
+
+    // Whether a format's data is held by this program, so that its size is known without
+    // asking anyone; false for the data of another program, which is read only when a caller
+    // asks for it (read()), never to list it.
+    virtual bool dataAtHand(std::uint32_t) { return true; }
+    // A format's data when it holds at most limit octets. Another program's data is waited for
+    // until clipboardDeadline() (clipboard.h) at the latest; data beyond the limit is not read
+    // whole.
+    virtual ClipboardRead read(std::uint32_t format, std::size_t limit);
 };
 
 // Installs the store the clipboard functions use from now on (the in-memory store when none

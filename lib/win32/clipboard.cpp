@@ -64,6 +64,28 @@ std::uint32_t NWin32Clipboard::dataSize(std::uint32_t format) const
     return index < 0 ? 0 : entries_[static_cast<std::size_t>(index)].size();
 }
 
+bool NWin32Clipboard::hasData(std::uint32_t format) const
+{
+    const std::int32_t index = indexOf(format);
+    if (index < 0) return false;
+    const NWin32ClipboardEntry& entry = entries_[static_cast<std::size_t>(index)];
+    return entry.size() > 0 || !entry.sizeKnown();
+}
+
+NWin32Clipboard::ReadResult NWin32Clipboard::readData(std::uint32_t format, std::uint32_t limit, bool asText,
+                                                      std::vector<std::uint8_t>& octets)
+{
+    octets.clear();
+    if (!open_) return ReadResult::none;
+    platform::ClipboardRead read = platform::copyClipboardData(format, limit);
+    if (read.status == platform::ClipboardRead::Status::tooLarge) return ReadResult::tooLarge;
+    if (read.status != platform::ClipboardRead::Status::ok) return ReadResult::none;
+    const std::size_t terminator = asText ? terminatorLength(format) : 0;
+    read.octets.resize(read.octets.size() > terminator ? read.octets.size() - terminator : 0);
+    octets = std::move(read.octets);
+    return ReadResult::ok;
+}
+
 bool NWin32Clipboard::enumerate()
 {
     if (!open_) return false;
@@ -71,9 +93,14 @@ bool NWin32Clipboard::enumerate()
     for (std::uint32_t format = platform::enumClipboardFormats(0); format != 0;
          format = platform::enumClipboardFormats(format))
         entries_.emplace_back(format, formatName(format), 0);
-    for (NWin32ClipboardEntry& entry : entries_)
-        if (platform::GlobalHandle handle = platform::getClipboardData(entry.format()))
+    // Another program's data is not read to learn its size: it stays unknown until a reader
+    // asks for the data.
+    for (NWin32ClipboardEntry& entry : entries_) {
+        if (!platform::clipboardDataSizeKnown(entry.format()))
+            entry.setSizeUnknown();
+        else if (platform::GlobalHandle handle = platform::getClipboardData(entry.format()))
             entry.setSize(blockSize(handle));
+    }
     return true;
 }
 

@@ -20,9 +20,14 @@ public:
     NWin32ClipboardEntry(std::uint32_t format, std::u16string name, std::uint32_t size);
 
     std::uint32_t format() const { return format_; }
-    // The size in octets of the format's data block; 0 when none was learned (no data, or data
-    // that is no memory block, such as a bitmap).
+    // The size in octets of the format's data block; 0 when none was learned (no data, data
+    // that is no memory block, such as a bitmap, or data of another program whose size only
+    // reading it tells: see sizeKnown).
     std::uint32_t size() const { return size_; }
+    // False for another program's data, listed without being read: it may hold data although
+    // size() is 0 (NWin32Clipboard::readData reads it).
+    bool sizeKnown() const { return sizeKnown_; }
+    void setSizeUnknown() { sizeKnown_ = false; size_ = 0; }
     // The predefined name, else the registered one; empty when the format has neither.
     const std::u16string& name() const { return name_; }
     void setSize(std::uint32_t size) { size_ = size; }
@@ -30,6 +35,7 @@ public:
 private:
     std::uint32_t format_ = 0;
     std::uint32_t size_ = 0;
+    bool sizeKnown_ = true;
     std::u16string name_;
 };
 
@@ -54,8 +60,10 @@ public:
     const entry_list_type& entries() const { return entries_; }
     // Position of the first entry with the format, -1 when none has it.
     std::int32_t indexOf(std::uint32_t format) const;
-    // The listed size of the format's data, 0 when it is not listed.
+    // The listed size of the format's data, 0 when it is not listed or its size is unknown.
     std::uint32_t dataSize(std::uint32_t format) const;
+    // Whether the format is listed with data or with data of unknown size.
+    bool hasData(std::uint32_t format) const;
 
     // Lists the formats again; false when the clipboard is not open.
     bool enumerate();
@@ -69,6 +77,14 @@ public:
     // octets of the block that the format's terminator takes are left out. Returns the number
     // of octets copied, 0 on failure (buffer untouched).
     std::uint32_t getData(std::uint32_t format, void* buffer, std::uint32_t capacity, bool asText);
+
+    enum class ReadResult { none, ok, tooLarge };
+    // The whole data of a format into octets (with asText, without the format's terminator),
+    // also of a format whose size the listing did not learn: ok when it holds at most limit
+    // octets (before the terminator is left out), tooLarge when it holds more (then nothing
+    // beyond the limit is read and octets stay empty), none when it has no data, the data did
+    // not come in time or the clipboard is not open.
+    ReadResult readData(std::uint32_t format, std::uint32_t limit, bool asText, std::vector<std::uint8_t>& octets);
 
     // The 22 predefined formats in id order, each with size 0.
     static const entry_list_type& standardFormats();

@@ -1,13 +1,24 @@
 #include "qt_clipboard_store.h"
 
+#include "platform/clipboard.h"
 #include "platform/code_page.h"
+#include "platform/data_limit.h"
+#include "x_selection.h"
 
 #include <QClipboard>
+#include <QCursor>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <thread>
 
 namespace platform {
 
@@ -56,16 +67,81 @@ bool isSelectionProtocolTarget(const QString& type) {
            type == QLatin1String("TIMESTAMP") || type == QLatin1String("SAVE_TARGETS");
 }
 
+// The types of the X11 selection that hold text, best first: UTF-8, then Latin-1.
+const char* const textTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"};
+
+bool isTextType(const QString& type) {
+    return std::any_of(std::begin(textTypes), std::end(textTypes), [&](const char* t) { return type == QLatin1String(t); }) ||
+           type.startsWith(QLatin1String("text/plain;"));
+}
+
+// Other encodings of text that the selection may offer; their text comes through the above.
+bool isOtherTextType(const QString& type) {
+    return type == QLatin1String("TEXT") || type == QLatin1String("COMPOUND_TEXT");
+}
+
+int textRank(const QString& type) {
+    const auto it = std::find_if(std::begin(textTypes), std::end(textTypes),
+                                 [&](const char* t) { return type == QLatin1String(t); });
+    return static_cast<int>(it - std::begin(textTypes));
+}
+
+// Runs work on a worker thread and returns its result. The GUI thread meanwhile goes on with
+// everything but user input, which waits until the work is done (so no handler runs in the
+// middle of a clipboard operation); after a moment the cursor shows that the program waits.
+// The work itself ends by its deadline.
+template <class Work>
+auto waitFor(Work work) -> decltype(work()) {
+    decltype(work()) result{};
+    if (QCoreApplication::instance() == nullptr || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        return work();
+    }
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = work();
+        done = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    bool busy = false;
+    QTimer cursor;
+    cursor.setSingleShot(true);
+    QObject::connect(&cursor, &QTimer::timeout, [&busy] {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+        busy = true;
+    });
+    cursor.start(100);
+    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    cursor.stop();
+    if (busy) QGuiApplication::restoreOverrideCursor();
+    return result;
+}
+
 }  // namespace
 
 QtClipboardStore::QtClipboardStore() {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) reader_ = XSelectionReader::connect();
     changed_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
-        listingValid_ = false;
+        offersValid_ = false;
+        reads_.clear();
         if (QGuiApplication::clipboard()->mimeData() != placedData_) placedData_ = nullptr;
     });
 }
 
 QtClipboardStore::~QtClipboardStore() { QObject::disconnect(changed_); }
+
+bool QtClipboardStore::acquire() {
+    offersValid_ = false;
+    reads_.clear();
+    return true;
+}
+
+void QtClipboardStore::release() {
+    offers_.clear();
+    offersValid_ = false;
+    reads_.clear();
+}
 
 QString QtClipboardStore::mimeTypeOf(std::uint32_t format) {
     if (isText(format)) return plainText;
@@ -95,42 +171,116 @@ bool QtClipboardStore::ownsClipboard() const {
     return placedData_ != nullptr && QGuiApplication::clipboard()->mimeData() == placedData_;
 }
 
-const std::vector<QtClipboardStore::Entry>& QtClipboardStore::current() {
-    if (ownsClipboard()) return placed_;
-    if (!listingValid_) {
-        listing_.clear();
-        if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
-            for (const QString& type : mime->formats()) {
-                if (isSelectionProtocolTarget(type)) continue;
-                const std::uint32_t format = formatOfMimeType(type);
-                if (format == 0) continue;
-                const bool listed = std::any_of(listing_.begin(), listing_.end(),
-                                                [format](const Entry& e) { return e.format == format; });
-                if (listed) continue;
-                if (format == CF_UNICODETEXT) {
-                    listing_.push_back({format, utf16le(mime->text())});
-                } else {
-                    const QByteArray bytes = mime->data(type);
-                    listing_.push_back({format, Octets(bytes.begin(), bytes.end())});
-                }
-            }
+const std::vector<QtClipboardStore::Offer>& QtClipboardStore::offers() {
+    if (offersValid_) return offers_;
+    offers_.clear();
+    std::vector<QString> types;
+    if (reader_) {
+        const auto deadline = clipboardDeadline();
+        XSelectionReader* reader = reader_.get();
+        const auto names = waitFor([reader, deadline] { return reader->targets(deadline); });
+        if (names) {
+            for (const std::string& name : *names) types.push_back(QString::fromStdString(name));
         }
-        listingValid_ = true;
+    } else if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
+        // Listing the types reads no data.
+        for (const QString& type : mime->formats()) types.push_back(type);
     }
-    return listing_;
+    for (const QString& type : types) {
+        if (isSelectionProtocolTarget(type) || isOtherTextType(type)) continue;
+        const std::uint32_t format = isTextType(type) ? CF_UNICODETEXT : formatOfMimeType(type);
+        if (format == 0) continue;
+        const auto it = std::find_if(offers_.begin(), offers_.end(), [format](const Offer& o) { return o.format == format; });
+        if (it == offers_.end()) {
+            offers_.push_back({format, {type}});
+        } else {
+            it->types.push_back(type);
+        }
+    }
+    for (Offer& offer : offers_) {
+        if (offer.format == CF_UNICODETEXT)
+            std::stable_sort(offer.types.begin(), offer.types.end(),
+                             [](const QString& a, const QString& b) { return textRank(a) < textRank(b); });
+    }
+    // Nothing offered may be an owner that did not answer yet: asked again next time.
+    offersValid_ = !offers_.empty();
+    return offers_;
+}
+
+ClipboardRead QtClipboardStore::readOffer(const Offer& offer, std::size_t limit) {
+    using Status = ClipboardRead::Status;
+    const QString type = offer.types.front();
+    const bool text = offer.format == CF_UNICODETEXT;
+    // Text is read as UTF-8 (or Latin-1), where a UTF-16 unit takes one to three octets.
+    const std::size_t sourceLimit = text ? 3 * (limit / 2) + 3 : limit;
+    QByteArray bytes;
+    if (reader_) {
+        const auto deadline = clipboardDeadline();
+        XSelectionReader* reader = reader_.get();
+        const std::string target = type.toStdString();
+        XSelectionReader::Data data =
+            waitFor([reader, target, sourceLimit, deadline] { return reader->read(target, sourceLimit, deadline); });
+        if (data.status == XSelectionReader::Status::tooLarge) return {Status::tooLarge, {}};
+        if (data.status != XSelectionReader::Status::ok) return {};
+        if (!text) return {Status::ok, std::move(data.octets)};
+        bytes = QByteArray(reinterpret_cast<const char*>(data.octets.data()), static_cast<qsizetype>(data.octets.size()));
+    } else {
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        if (mime == nullptr || !mime->hasFormat(type)) return {};
+        bytes = mime->data(type);
+        if (static_cast<std::size_t>(bytes.size()) > sourceLimit) return {Status::tooLarge, {}};
+        if (!text) return {Status::ok, Octets(bytes.begin(), bytes.end())};
+    }
+    const QString decoded = type == QLatin1String("STRING") ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    Octets octets = utf16le(decoded);
+    if (octets.size() > limit) return {Status::tooLarge, {}};
+    return {Status::ok, std::move(octets)};
 }
 
 std::vector<std::uint32_t> QtClipboardStore::formats() {
     std::vector<std::uint32_t> ids;
-    for (const Entry& entry : current()) ids.push_back(entry.format);
+    if (ownsClipboard()) {
+        for (const Entry& entry : placed_) ids.push_back(entry.format);
+    } else {
+        for (const Offer& offer : offers()) ids.push_back(offer.format);
+    }
     return ids;
 }
 
-std::optional<Octets> QtClipboardStore::data(std::uint32_t format) {
-    for (const Entry& entry : current()) {
-        if (entry.format == format) return entry.octets;
+bool QtClipboardStore::dataAtHand(std::uint32_t) { return ownsClipboard(); }
+
+ClipboardRead QtClipboardStore::read(std::uint32_t format, std::size_t limit) {
+    using Status = ClipboardRead::Status;
+    if (ownsClipboard()) {
+        for (const Entry& entry : placed_) {
+            if (entry.format != format) continue;
+            if (entry.octets.size() > limit) return {Status::tooLarge, {}};
+            return {Status::ok, entry.octets};
+        }
+        return {};
     }
-    return std::nullopt;
+    // What was learned in this opening: the data, an absence (also one that did not come in
+    // time), or a refusal under a limit no larger than this one.
+    if (const auto it = reads_.find(format); it != reads_.end()) {
+        const ClipboardRead& known = it->second;
+        if (known.status == Status::absent) return {};
+        if (known.status == Status::ok) {
+            if (known.octets.size() > limit) return {Status::tooLarge, {}};
+            return known;
+        }
+    }
+    const auto& list = offers();
+    const auto offer = std::find_if(list.begin(), list.end(), [format](const Offer& o) { return o.format == format; });
+    if (offer == list.end()) return {};
+    ClipboardRead result = readOffer(*offer, limit);
+    if (result.status != Status::tooLarge) reads_[format] = result;
+    return result;
+}
+
+std::optional<Octets> QtClipboardStore::data(std::uint32_t format) {
+    ClipboardRead result = read(format, maxDataOctets);
+    if (result.status != ClipboardRead::Status::ok) return std::nullopt;
+    return std::move(result.octets);
 }
 
 bool QtClipboardStore::empty() {
@@ -170,7 +320,6 @@ void QtClipboardStore::publish() {
     }
     QGuiApplication::clipboard()->setMimeData(mime);
     placedData_ = mime;
-    listingValid_ = false;
 }
 
 }  // namespace platform

@@ -22,6 +22,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -857,6 +858,134 @@ def scenario_two_copies(c):
     first.exit()
 
 
+# How long a right click may take to show the popup menu, whoever owns the clipboard. The
+# program aims at a fifth of a second; the bound leaves room for a slow machine and stays far
+# below the 5 s that a wait on another program's clipboard would take.
+MENU_BOUND = float(os.environ.get("VANTARO_E2E_MENU_BOUND", "2.0"))
+
+
+def start_owner(c, data, target=None):
+    """Makes xclip the clipboard's owner, serving data (under target when given), and waits
+    until it answers; returns the process."""
+    args = ["xclip", "-quiet", "-selection", "clipboard", "-i"] + (["-t", target] if target else [])
+    owner = subprocess.Popen(args, env=c.x.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    c.x.children.append(owner)
+    owner.stdin.write(data)
+    owner.stdin.close()
+    wait_for(lambda: owner.poll() is None and b"TARGETS" in (c.x.clipboard("TARGETS") or b""),
+             "xclip to own the clipboard")
+    return owner
+
+
+def stop_owner(owner):
+    os.kill(owner.pid, signal.SIGCONT)
+    owner.kill()
+    owner.wait()
+
+
+def right_click_time(app, box):
+    """Right-clicks a data field and returns the seconds until its popup menu shows (the
+    menu is closed again); Fail when it takes longer than MENU_BOUND."""
+    app.x.key("Escape")
+    wait_for(lambda: not app.x.popup_menus(), "no popup menu")
+    app.x.xdotool("mousemove", "--sync", *app.at(box, 20, 10))
+    before = set(app.x.windows(".*", app.process.pid))
+    start = time.monotonic()
+    app.x.xdotool("click", 3)
+
+    def menu_shown():
+        return [w for w in app.x.xdotool("search", "--onlyvisible", "--pid", app.process.pid, "--name", ".*",
+                                         check=False).split() if int(w) not in before]
+    wait_for(menu_shown, "the popup menu")
+    elapsed = time.monotonic() - start
+    app.x.key("Escape")
+    wait_for(lambda: not app.x.popup_menus(), "the popup menu to close")
+    if elapsed > MENU_BOUND:
+        raise Fail("the popup menu took %.2f s" % elapsed)
+    return elapsed
+
+
+def peak_memory(process):
+    """The peak resident memory of a process in KiB."""
+    with open("/proc/%d/status" % process.pid) as status:
+        return int(re.search(r"^VmHWM:\s+(\d+)", status.read(), re.M).group(1))
+
+
+def scenario_clipboard_owners(c):
+    """A right click shows the popup menu at once whoever owns the clipboard; pastes from another
+    program land, and one from a stopped owner fails and leaves the field."""
+    app = c.app(name="first", place=(0, 0))
+    app.show_page("Hash / HMAC")
+    text_box = HASH["HashText"]
+    app.type_into(text_box, "12")
+    timings = []
+
+    def measure(owner_name, clicks=2):
+        app.focus()
+        for i in range(clicks):
+            timings.append((owner_name, right_click_time(app, text_box)))
+            log("    right click, owner %s: menu after %.3f s" % (owner_name, timings[-1][1]))
+
+    measure("nobody")
+    other = c.app(name="second", place=(SCREEN[0] - 760, SCREEN[1] - 560))
+    other.show_page("Hash / HMAC")
+    other.type_into(text_box, "00ff")
+    other.copy_field(text_box, "the other copy's value")
+    measure("another copy")
+    other.exit()
+
+    owner = start_owner(c, b"0123456789abcdef" * 65536)
+    measure("xclip, 1 MiB of text")
+    stop_owner(owner)
+
+    # A paste of text from another program lands in the field.
+    owner = start_owner(c, b"00ff")
+    app.focus()
+    app.popup(text_box, MENU_ERASE)
+    app.popup(text_box, MENU_PASTE)
+    pasted = app.copy_field(text_box, "the pasted text").strip()
+    if pasted.lower() != "00ff":
+        raise Fail("the field holds %r after the paste" % pasted)
+
+    # The owner stops while the menu is open: the paste waits for it in vain and fails, the
+    # field keeps its value and the window goes on.
+    owner = start_owner(c, b"abcd")
+    app.focus()
+    app.x.key("Escape")
+    app.click(text_box, button=3, dx=20, dy=10)
+    wait_for(app.x.popup_menus, "the popup menu")
+    os.kill(owner.pid, signal.SIGSTOP)
+    app.x.key(MENU_PASTE)
+    wait_for(lambda: not app.x.popup_menus(), "the popup menu to close")
+    measure("xclip stopped", clicks=3)
+    stop_owner(owner)
+    kept = app.copy_field(text_box, "the field's value").strip().lower()
+    if kept != "00ff":
+        raise Fail("the failed paste left %r in the field" % kept)
+
+    measure("nobody (after the other owners)", clicks=1)
+    without = peak_memory(app.process)
+    path = os.path.join(c.workdir, "large.txt")
+    with open(path, "wb") as large:
+        large.write(b"0123456789abcdef" * (300 * 65536))
+    with open(path, "rb") as large:
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=c.x.env, stdin=large,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    c.x.children.append(owner)
+    wait_for(lambda: owner.poll() is None and b"TARGETS" in (c.x.clipboard("TARGETS") or b""),
+             "xclip to own the 300 MiB item")
+    os.remove(path)
+    measure("xclip, 300 MiB item", clicks=3)
+    with_large = peak_memory(app.process)
+    log("    peak memory %.1f MiB before the 300 MiB item, %.1f MiB after three right clicks with it"
+        % (without / 1024, with_large / 1024))
+    stop_owner(owner)
+    if with_large - without > 32 * 1024:
+        raise Fail("a foreign 300 MiB item raised the peak memory by %.0f MiB" % ((with_large - without) / 1024))
+    app.exit()
+
+
 def file_dialog(c, app, title, path, filter_steps=0):
     """Fills in the file dialog: the file type (Down filter_steps times in the type list, which
     follows the empty name field in the tab order while the accept button is disabled), then
@@ -940,6 +1069,7 @@ SCENARIOS = [
     ("two-copies", scenario_two_copies),
     ("files", scenario_files),
     ("cancel", scenario_cancel),
+    ("clipboard-owners", scenario_clipboard_owners),
 ]
 
 

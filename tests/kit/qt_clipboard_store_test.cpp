@@ -3,7 +3,9 @@
 // program reads; foreign MIME types are listed as registered names.
 #include "qt_clipboard_store.h"
 
+#include "platform/clipboard.h"
 #include "platform/code_page.h"
+#include "platform/data_limit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -120,4 +122,82 @@ TEST(QtClipboardStore, MimeTypesOfFormats) {
     EXPECT_EQ(QtClipboardStore::formatOfMimeType("application/x-vantaro-cf-129"), platform::CF_DSPTEXT);
     EXPECT_TRUE(QtClipboardStore::mimeTypeOf(0).isEmpty());
     EXPECT_TRUE(QtClipboardStore::mimeTypeOf(0xBFFF + 0x3000).isEmpty()) << "an id never registered";
+}
+
+namespace {
+
+// Another program's data as Qt hands it to the store: every read of a format's data counted.
+class CountingMimeData : public QMimeData {
+public:
+    mutable int reads = 0;
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType metaType) const override {
+        ++reads;
+        return QMimeData::retrieveData(type, metaType);
+    }
+};
+
+}  // namespace
+
+TEST(QtClipboardStore, ForeignFormatsAreListedWithoutReadingAndReadOnDemandUpToTheLimit) {
+    QtClipboardStore store;
+    const std::uint32_t png = platform::registerClipboardFormat(u"image/png");
+    const std::uint32_t big = platform::registerClipboardFormat(u"application/x-big");
+    auto* mime = new CountingMimeData;
+    mime->setData("image/png", QByteArray("\x89PNG", 4));
+    mime->setData("application/x-big", QByteArray(static_cast<qsizetype>(platform::maxDataOctets) + 1, 'x'));
+    mime->setText("00ff");
+    QGuiApplication::clipboard()->setMimeData(mime);
+
+    const auto formats = store.formats();
+    EXPECT_EQ(formats.size(), 3u);
+    for (std::uint32_t format : {png, big, platform::CF_UNICODETEXT}) {
+        EXPECT_NE(std::find(formats.begin(), formats.end(), format), formats.end()) << format;
+        EXPECT_FALSE(store.dataAtHand(format)) << format;
+    }
+    EXPECT_EQ(mime->reads, 0) << "listing read data";
+
+    // Read when asked for, under a limit; above it refused.
+    using Status = platform::ClipboardRead::Status;
+    const struct {
+        std::uint32_t format;
+        std::size_t limit;
+        Status status;
+        Octets octets;
+    } cases[] = {
+        {png, 4, Status::ok, {0x89, 'P', 'N', 'G'}},
+        {png, 3, Status::tooLarge, {}},
+        {platform::CF_UNICODETEXT, 64, Status::ok, Utf16le(u"00ff")},
+        {platform::CF_UNICODETEXT, 4, Status::tooLarge, {}},
+        {big, platform::maxDataOctets, Status::tooLarge, {}},
+        {platform::registerClipboardFormat(u"image/gif"), 64, Status::absent, {}},
+    };
+    for (const auto& c : cases) {
+        const platform::ClipboardRead read = store.read(c.format, c.limit);
+        EXPECT_EQ(read.status, c.status) << c.format << " limit " << c.limit;
+        EXPECT_EQ(read.octets, c.octets) << c.format << " limit " << c.limit;
+    }
+    EXPECT_FALSE(store.data(big).has_value()) << "above the platform's limit";
+}
+
+TEST(QtClipboardStore, TheClipboardFunctionsLeaveForeignSizesUnknownAndReadThemOnRequest) {
+    platform::setClipboardStore(std::make_unique<QtClipboardStore>());
+    auto* mime = new CountingMimeData;
+    mime->setText("00ff");
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(platform::openClipboard(nullptr));
+    std::vector<std::uint32_t> listed;
+    for (std::uint32_t f = platform::enumClipboardFormats(0); f != 0; f = platform::enumClipboardFormats(f))
+        listed.push_back(f);
+    EXPECT_EQ(listed, (std::vector<std::uint32_t>{platform::CF_UNICODETEXT, platform::CF_TEXT, platform::CF_OEMTEXT}));
+    for (std::uint32_t f : listed) EXPECT_FALSE(platform::clipboardDataSizeKnown(f)) << f;
+    EXPECT_EQ(mime->reads, 0);
+    // TEXT converted from the other program's text, with its terminator.
+    const platform::ClipboardRead text = platform::copyClipboardData(platform::CF_TEXT, 16);
+    EXPECT_EQ(text.status, platform::ClipboardRead::Status::ok);
+    EXPECT_EQ(text.octets, (Octets{'0', '0', 'f', 'f', 0}));
+    EXPECT_EQ(platform::copyClipboardData(platform::CF_TEXT, 4).status, platform::ClipboardRead::Status::tooLarge);
+    platform::closeClipboard();
+    platform::setClipboardStore(nullptr);
 }
