@@ -287,8 +287,16 @@ class XSession:
 
     # -- input --
 
+    def point(self, x, y):
+        """Moves the pointer to (x, y). xdotool's --sync waits for the pointer to move, and when it
+        already stands there that wait only ends at xdotool's own time-out, some 15 seconds
+        later: the move is left out then."""
+        where = dict(line.split("=", 1) for line in self.xdotool("getmouselocation", "--shell").split())
+        if (int(where["X"]), int(where["Y"])) != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
+
     def click(self, x, y, button=1):
-        self.xdotool("mousemove", "--sync", x, y)
+        self.point(x, y)
         self.xdotool("click", button)
 
     def key(self, *keys):
@@ -568,15 +576,6 @@ def scenario_hash(c):
     app.exit()
 
 
-def peak_memory_kib(pid):
-    """The peak resident memory of a process (VmHWM), in KiB."""
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
 def scenario_large_paste(c):
     """16 MiB of octets pasted from another program as "hh " text with line breaks into the
     message field: the window answers, and SHA-256 of the field equals sha256sum's."""
@@ -622,7 +621,7 @@ def scenario_large_paste(c):
     before = app.region(digest_box).data
     app.click(HASH["ButtonHashHash"])
     wait_for(lambda: app.region(digest_box).data != before, "a digest to appear")
-    log("    peak memory of the program: %d MiB" % (peak_memory_kib(app.process.pid) // 1024))
+    log("    peak memory of the program: %d MiB" % (peak_memory(app.process) // 1024))
     copied = app.copy_field(digest_box, "the digest").strip()
     expected = hashlib.sha256(octets).hexdigest()
     log("    digest %s, sha256sum %s" % (copied, expected))
@@ -889,7 +888,7 @@ def right_click_time(app, box):
     menu is closed again); Fail when it takes longer than MENU_BOUND."""
     app.x.key("Escape")
     wait_for(lambda: not app.x.popup_menus(), "no popup menu")
-    app.x.xdotool("mousemove", "--sync", *app.at(box, 20, 10))
+    app.x.point(*app.at(box, 20, 10))
     before = set(app.x.windows(".*", app.process.pid))
     start = time.monotonic()
     app.x.xdotool("click", 3)
