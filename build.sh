@@ -16,12 +16,13 @@ packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev nl
 # The desktop program: Qt 6 Widgets (whose CMake files need the GL headers), the fonts that
 # stand in for the Windows ones, and an X server with tools for running it headless. The
 # end-to-end tests drive it there with xdotool and xclip, look at it with x11-utils and
-# ImageMagick, and check its results with openssl; their runner is a Python script.
-gui="qt6-base-dev libgl-dev xvfb xauth xdotool xclip fonts-ipafont-gothic fonts-liberation fonts-dejavu-core
-     x11-utils imagemagick openssl python3"
+# ImageMagick, and check its results with openssl; their runner is a Python script. Qt's own
+# Japanese texts for the file dialogs and standard buttons come with qt6-translations-l10n
+# (the tests check that they are loaded).
+gui="qt6-base-dev libgl-dev qt6-translations-l10n xvfb xauth xdotool xclip fonts-ipafont-gothic fonts-liberation
+     fonts-dejavu-core x11-utils imagemagick openssl python3"
 case "$mode" in
-  # Qt's own Japanese texts for the file dialogs and standard buttons.
-  run) packages="$packages $gui qt6-translations-l10n" ;;
+  run) packages="$packages $gui" ;;
   bench) packages="$packages libbenchmark-dev $gui" ;;
   test|sanitize) packages="$packages $gui" ;;
   fuzz) packages="$packages clang-14 libclang-rt-14-dev" ;;
