@@ -1,6 +1,6 @@
-// Program entry: the start-up values every unit relies on, the application, the clipboard over
-// the system clipboard, the services, the main window and the dialogs; runs until the main
-// window closes and returns 0 in every case.
+// Program entry: the start-up values every unit relies on, the application with Qt's Japanese
+// texts, the clipboard over the system clipboard, the services, the main window and the
+// dialogs; runs until the main window closes and returns 0 in every case.
 #include "CopyHexUnit.h"
 #include "CopyStrUnit.h"
 #include "MainUnit.h"
@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     try {
         kit::InstallFontSubstitutes();
+        // Qt's own texts (file dialogs, standard buttons) in Japanese where the system has
+        // them; before the first dialog, and kept until the forms are gone.
+        const std::unique_ptr<QTranslator> qtTexts = kit::InstallQtTranslations();
         platform::setClipboardStore(std::make_unique<platform::QtClipboardStore>());
         kit::SetServices(std::make_unique<kit::QtServices>());
 

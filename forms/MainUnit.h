@@ -517,9 +517,11 @@ private:
     // at the start or the end); false when the text is not hexadecimal.
     bool ExportSharedKey(quorvel::NOctetString& exported, bool padLeft) const;
     // An exported key shown in SharedKey / the RSA key fields; false, no field changed, when
-    // the import refuses the octets or yields no key that the fields can show.
+    // the import refuses the octets or yields no key that the fields can show. A private key
+    // of more than two primes is refused with a message box: `source` names where the key
+    // came from and `caption` is the box's caption.
     bool ShowSharedKey(const quorvel::NOctetString& octets);
-    bool ShowRsaKey(const quorvel::NOctetString& octets);
+    bool ShowRsaKey(const quorvel::NOctetString& octets, const QString& source, const QString& caption);
     // Empties the clipboard and places the export as "Byte String" and as hexadecimal TEXT.
     bool PlaceKey(const quorvel::NOctetString& exported);
     // Whether the field is one of the eight RSA key fields.

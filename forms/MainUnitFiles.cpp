@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "win32/fstream.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace mainunit;
@@ -54,7 +55,13 @@ bool TMainForm::OpenDataFile(kit::RichEdit* edit) {
     const quorvel::NOctetString content = ReadFile(OpenFileDialog->FileName());
     std::u16string text;
     switch (OpenFileDialog->FilterIndex()) {
-        case 1: text = platform::multiByteToWide(platform::CP_ACP, content.data(), content.size()); break;
+        case 1:
+            text = platform::multiByteToWide(platform::CP_ACP, content.data(), content.size());
+            // The field keeps no U+0000 (its text ends there), and as a blank the clean-up
+            // would drop it: a zero octet is shown as the converter shows any octet that
+            // is no character, so it stays in the field and marks it invalid.
+            std::replace(text.begin(), text.end(), u'\0', platform::replacementCharacter);
+            break;
         case 2: quorvel::bytesToHex(content, text, HexAlpha->ItemIndex() == 0); break;
         default: break;
     }
@@ -89,7 +96,7 @@ bool TMainForm::OpenRsaKeyFile() {
     if (!ReadKeyFile(octets)) return false;
     // Octets that hold no key the fields can show leave them as they were; the page is
     // refreshed all the same.
-    ShowRsaKey(octets);
+    ShowRsaKey(octets, QStringLiteral("ファイル %1 ").arg(OpenFileDialog->FileName()), QStringLiteral("開く"));
     return true;
 }
 

@@ -111,12 +111,16 @@ bool ShowNumber(TMainForm& form, const Number& value, kit::RichEdit* field) {
 
 }  // namespace
 
-bool TMainForm::ShowRsaKey(const quorvel::NOctetString& octets) {
+bool TMainForm::ShowRsaKey(const quorvel::NOctetString& octets, const QString& source, const QString& caption) {
     auto privateKey = std::make_unique<PrivateKey>();
     if (privateKey->importKey(octets) == quorvel::NCipherDef::statusOk) {
         const auto& primes = privateKey->primes();
         // The fields hold two primes: a key with more cannot be shown without losing parts.
-        if (primes.size() > 2) return false;
+        // Said in a box, since the menu keeps offering the same key.
+        if (primes.size() > 2) {
+            kit::ShowMessage(QStringLiteral("%1の鍵は素数が3つ以上あるため読み込みませんでした").arg(source), caption);
+            return false;
+        }
         RsaKeyTypes->SetItemIndex(privateKey->keyStruct() == quorvel::NRsaDef::keyCrt ? 1 : 0);
         bool written = ShowNumber(*this, privateKey->modulus(), RsaModulus);
         written = ShowNumber(*this, privateKey->publicExponent(), RsaPubExp) && written;
@@ -147,7 +151,10 @@ bool TMainForm::ShowRsaKey(const quorvel::NOctetString& octets) {
 
 bool TMainForm::PasteSharedKey() { return ShowSharedKey(ReadClipboardKey(ClipboardOwner(), ByteStringFormat)); }
 
-bool TMainForm::PasteRsaKey() { return ShowRsaKey(ReadClipboardKey(ClipboardOwner(), ByteStringFormat)); }
+bool TMainForm::PasteRsaKey() {
+    return ShowRsaKey(ReadClipboardKey(ClipboardOwner(), ByteStringFormat), QStringLiteral("クリップボード"),
+                      QStringLiteral("鍵を貼り付け"));
+}
 
 // ---- The item handlers ----
 

@@ -8,8 +8,6 @@
 namespace platform {
 namespace {
 
-constexpr char16_t replacementCharacter = 0xFFFD;
-
 void appendCodePoint(std::u16string& out, std::uint32_t cp)
 {
     if (cp < 0x10000) {

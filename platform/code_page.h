@@ -13,7 +13,10 @@ constexpr unsigned CP_OEMCP = 1;     // the OEM code page: the same CP932
 constexpr unsigned CP_SHIFT_JIS = 932;
 constexpr unsigned CP_UTF8 = 65001;
 
-// Multibyte text to UTF-16; an invalid sequence becomes U+FFFD. An unknown code page gives
+// What an octet sequence that is no character of the code page becomes.
+constexpr char16_t replacementCharacter = 0xFFFD;
+
+// Multibyte text to UTF-16; an invalid sequence becomes U+FFFD (replacementCharacter). An unknown code page gives
 // the empty string.
 std::u16string multiByteToWide(unsigned codePage, const std::uint8_t* data, std::size_t count);
 // UTF-16 to multibyte; a character the code page cannot hold becomes '?' (in UTF-8, which holds

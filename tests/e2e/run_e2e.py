@@ -35,6 +35,11 @@ SCREEN = (1600, 1200)
 MAIN_TITLE = r"^Vantaro [0-9][0-9.]* - 暗号 & ハッシュ$"
 RSA_DIALOG_TITLE = "^RSA鍵ペア生成$"
 SHARED_DIALOG_TITLE = "^DES/AES鍵生成$"
+# The program loads Qt's Japanese texts where they are installed (qt6-translations-l10n, in
+# Debian's folder): its file dialogs are then titled in Japanese.
+QT_JAPANESE = os.path.exists("/usr/share/qt6/translations/qtbase_ja.qm")
+OPEN_TITLE = "^開く$" if QT_JAPANESE else "^Open$"
+SAVE_TITLE = "^名前を付けて保存$" if QT_JAPANESE else "^Save As$"
 
 # Required fields are painted white XOR 0x220033 (a Windows colour, 0x00BBGGRR): pale green.
 REQUIRED_GREEN = (0xCC, 0xFF, 0xDD)
@@ -819,7 +824,7 @@ def scenario_rsa_save(c):
     wait_for(lambda: app.region(prime1).data != before, "p to be erased")
     public = os.path.join(c.workdir, "public.der")
     app.popup(RSA["RsaModulus"], MENU_SAVE)
-    file_dialog(c, app, "^Save As$", public)        # "鍵ファイル(*.key)", the first type: DER
+    file_dialog(c, app, SAVE_TITLE, public)        # "鍵ファイル(*.key)", the first type: DER
     wait_for(lambda: os.path.exists(public) and os.path.getsize(public) > 0, "the public key file")
     verify_pss(c, public, signature)
     app.exit()
@@ -1018,12 +1023,12 @@ def scenario_files(c):
     text_box = HASH["HashText"]
     before = app.region(text_box).data
     app.popup(text_box, MENU_OPEN)
-    file_dialog(c, app, "^Open$", source, filter_steps=1)   # "バイナリファイル(*.*)"
+    file_dialog(c, app, OPEN_TITLE, source, filter_steps=1)   # "バイナリファイル(*.*)"
     wait_for(lambda: app.region(text_box).data != before, "the file's octets in the field")
     c.save(app.shot(), "files-open")
     target = os.path.join(c.workdir, "output.hex")
     app.popup(text_box, MENU_SAVE)
-    file_dialog(c, app, "^Save As$", target)                 # "Hexファイル(*.hex)", the first type
+    file_dialog(c, app, SAVE_TITLE, target)                 # "Hexファイル(*.hex)", the first type
     written = wait_for(lambda: os.path.exists(target) and open(target, "rb").read(), "the saved file")
     hex_text = octets.hex()
     # A line feed after every 64 characters: after the last one only when it ends a full line.

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace popup_test;
@@ -176,6 +177,35 @@ TEST_F(FilesTest, BinaryDataFileShowsInTheChosenCase) {
         script().AnswerNextOpen(Path("b.dat"), 2);
         ASSERT_TRUE(form->OpenDataFile(form->HashText));
         EXPECT_EQ(Text(form->HashText), expected);
+    }
+}
+
+// A zero octet in a hexadecimal data file is an invalid character like any other: the whole
+// file reaches the field, the zero shown as U+FFFD, and the field ends invalid (the text used
+// to end at the first zero, so "0102<NUL>ff" read as a valid 0102 and "<NUL>" as an empty field).
+TEST_F(FilesTest, ZeroOctetInTextDataFileIsInvalid) {
+    form->Pages->SetActivePage(form->Hash);
+    const struct {
+        const char* what;
+        Octets content;
+        std::u16string expected;  // after the refresh's clean-up
+        int invalidAt;
+    } cases[] = {
+        {"inside", {'0', '1', '0', '2', 0, ' ', 'f', 'f', '\n'}, u"0102\uFFFDff", 4},
+        {"at the end", {'a', 'b', 0}, u"ab\uFFFD", 2},
+        {"alone", {0}, u"\uFFFD", 0},
+        {"after a Shift_JIS lead octet", {'1', '2', 0x82, 0}, u"12\uFFFD\uFFFD", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserReplace(form->HashText, "abcd");
+        ASSERT_TRUE(form->FieldValid[TMainForm::fiHashText]);
+        WriteAll(Path("z.txt"), c.content);
+        script().AnswerNextOpen(Path("z.txt"), 1);
+        ASSERT_TRUE(form->OpenDataFile(form->HashText));
+        EXPECT_EQ(form->HashText->Text().toStdU16String(), c.expected);
+        EXPECT_FALSE(form->FieldValid[TMainForm::fiHashText]);
+        EXPECT_EQ(form->HashText->CharColor(c.invalidAt), invalidColor);
     }
 }
 
@@ -396,18 +426,57 @@ TEST_F(FilesTest, CopyOfRsaKeyWithInvalidFieldFails) {
 }
 
 // A key of three primes cannot be shown in p and q fields: refused, fields untouched (it used
-// to show the first two primes' parts as if they were the key).
-TEST_F(FilesTest, MultiPrimeKeyIsRefused) {
+// to show the first two primes' parts as if they were the key), and said in a message box
+// naming where the key came from (the refusal used to be silent while the paste item stayed
+// enabled).
+TEST_F(FilesTest, MultiPrimeKeyIsRefusedWithAMessage) {
     const OpenSslKey three = MakeKey(3);
     OpenRsaDer(TwoPrimeKey().publicDer);
     const auto before = RsaTexts();
-    Place({{ByteString(), three.privateDer}});
-    EXPECT_FALSE(form->PasteRsaKey());
-    EXPECT_EQ(RsaTexts(), before);
     WriteAll(Path("m.key"), three.privateDer);
-    script().AnswerNextOpen(Path("m.key"), 1);
-    form->OpenRsaKeyFile();
-    EXPECT_EQ(RsaTexts(), before);
+    WriteAll(Path("m.hex"), Ascii(Hex(three.privateDer)));
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+        bool result;
+        QString source;
+        QString caption;
+    } cases[] = {
+        {"paste",
+         [&] {
+             Place({{ByteString(), three.privateDer}});
+             return form->PasteRsaKey();
+         },
+         false, "クリップボード", "鍵を貼り付け"},
+        {"key file",
+         [&] {
+             script().AnswerNextOpen(Path("m.key"), 1);
+             return form->OpenRsaKeyFile();
+         },
+         true, Path("m.key"), "開く"},
+        {"hexadecimal key file",
+         [&] {
+             script().AnswerNextOpen(Path("m.hex"), 2);
+             return form->OpenRsaKeyFile();
+         },
+         true, Path("m.hex"), "開く"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script().messages.clear();
+        EXPECT_EQ(c.run(), c.result);
+        EXPECT_EQ(RsaTexts(), before);
+        ASSERT_EQ(script().messages.size(), 1u);
+        EXPECT_EQ(script().messages[0].caption, c.caption);
+        EXPECT_TRUE(script().messages[0].text.contains(c.source)) << script().messages[0].text.toStdString();
+        EXPECT_TRUE(script().messages[0].text.contains("素数が3つ以上")) << script().messages[0].text.toStdString();
+    }
+    // A key of two primes still reads without a word.
+    script().messages.clear();
+    Place({{ByteString(), TwoPrimeKey().privateDer}});
+    EXPECT_TRUE(form->PasteRsaKey());
+    EXPECT_EQ(form->RsaKeyTypes->ItemIndex(), 1);
+    EXPECT_TRUE(script().messages.empty());
     EVP_PKEY_free(three.key);
 }
 

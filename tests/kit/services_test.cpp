@@ -2,12 +2,20 @@
 // the modal loop of the Qt services with Escape, Enter and the title bar's close.
 #include "kit_test_support.h"
 #include "kit/testing/scripted_services.h"
+#include "kit/translations.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 using kit::testing::Script;
 using kit_test::TestForm;
@@ -78,6 +86,114 @@ TEST(FileDialogs, FilterStringsBecomeQtNameFilters) {
               QStringList({"Hexファイル(*.hex,*.txt) (*.hex *.txt)", "バイナリファイル(*.*) (*.*)"}));
     EXPECT_EQ(kit::QtNameFilters("鍵ファイル(*.key)|*.key|dangling"), QStringList({"鍵ファイル(*.key) (*.key)"}));
     EXPECT_TRUE(kit::QtNameFilters("").isEmpty());
+}
+
+// Qt's dialog as the program shows it: each type by its label alone (the labels name their
+// patterns; Qt used to add them a second time, "鍵ファイル(*.key) (*.key)"), starting on the
+// kept index, and following a type the user picks with the index, the type change and the
+// default extension.
+TEST(FileDialogs, QtDialogShowsEachLabelOnceAndFollowsTheChosenType) {
+    QTemporaryDir folder;
+    const QString existing = folder.filePath("v.hex");
+    QFile(existing).open(QIODevice::WriteOnly);
+    const struct {
+        bool save;
+        QString filter;
+        QStringList shown;
+    } cases[] = {
+        {false, "Hexファイル(*.hex,*.txt)|*.hex;*.txt|バイナリファイル(*.*)|*.*",
+         {"Hexファイル(*.hex,*.txt)", "バイナリファイル(*.*)"}},
+        {false, "鍵ファイル(*.key)|*.key|Hexファイル(*.hex,*.txt)|*.hex;*.txt",
+         {"鍵ファイル(*.key)", "Hexファイル(*.hex,*.txt)"}},
+        {true, dataSaveFilter, {"Hexファイル(*.hex)", "Hexファイル(*.txt)", "バイナリファイル(*.dat, *.*)"}},
+        {true, "鍵ファイル(*.key)|*.key|Hexファイル(*.hex)|*.hex|Hexファイル(*.txt)|*.txt",
+         {"鍵ファイル(*.key)", "Hexファイル(*.hex)", "Hexファイル(*.txt)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        std::unique_ptr<kit::FileDialog> dialog;
+        if (c.save) {
+            dialog = std::make_unique<kit::SaveDialog>(nullptr, "SaveFileDialog");
+        } else {
+            dialog = std::make_unique<kit::OpenDialog>(nullptr, "OpenFileDialog");
+        }
+        dialog->SetFilter(c.filter);
+        dialog->SetFilterIndex(2);
+        dialog->SetDefaultExt("dat");
+        int typeChanges = 0;
+        dialog->OnTypeChange = [&](kit::Component*) {
+            ++typeChanges;
+            dialog->SetDefaultExt(QStringLiteral("ext%1").arg(dialog->FilterIndex()));
+        };
+        QFileDialog box;
+        kit::SetUpQtFileDialog(box, *dialog);
+        auto* types = box.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        QStringList shown;
+        for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+        EXPECT_EQ(shown.join(" | ").toStdString(), c.shown.join(" | ").toStdString());
+        EXPECT_EQ(types->currentIndex(), 1);
+        EXPECT_EQ(kit::QtNameFilterIndex(c.filter, box.selectedNameFilter()), 2);
+        EXPECT_EQ(box.nameFilters(), kit::QtNameFilters(c.filter)) << "the patterns still choose the files";
+        EXPECT_EQ(box.defaultSuffix(), "dat");
+
+        // The user steps back to the first type in the list.
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Up);
+        EXPECT_EQ(types->currentIndex(), 0);
+        EXPECT_EQ(dialog->FilterIndex(), 1);
+        EXPECT_EQ(typeChanges, 1);
+        EXPECT_EQ(box.defaultSuffix(), "ext1");
+
+        box.selectFile(existing);
+        ASSERT_TRUE(kit::TakeQtFileDialogChoice(box, *dialog));
+        EXPECT_EQ(dialog->FileName(), existing);
+        EXPECT_EQ(dialog->FilterIndex(), 1);
+    }
+}
+
+TEST(FileDialogs, ReportedNameFiltersGiveTheirIndex) {
+    const QString filter = "鍵ファイル(*.key)|*.key|Hexファイル(*.hex,*.txt)|*.hex;*.txt";
+    const struct {
+        const char* reported;
+        int index;
+    } cases[] = {
+        {"鍵ファイル(*.key) (*.key)", 1}, {"Hexファイル(*.hex,*.txt) (*.hex *.txt)", 2},
+        {"Hexファイル(*.hex,*.txt)", 2},    {"鍵ファイル(*.key)", 1},
+        {"", 0},                           {"Hexファイル", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kit::QtNameFilterIndex(filter, c.reported), c.index) << c.reported;
+}
+
+// Qt's own texts in Japanese (they come with qt6-translations-l10n, which build.sh installs):
+// the file dialogs' titles, labels and buttons; English again once the translator is gone.
+TEST(QtTranslations, FileDialogsSpeakJapanese) {
+    ASSERT_TRUE(QFile::exists(QDir(kit::QtTranslationsFolder()).filePath(kit::QtJapaneseCatalogue() + ".qm")))
+        << "Qt's Japanese translation is missing: install qt6-translations-l10n";
+    const struct {
+        bool save;
+        const char* english;
+        const char* japanese;
+    } titles[] = {{false, "Open", "開く"}, {true, "Save As", "名前を付けて保存"}};
+    const auto shown = [](bool save) {
+        auto dialog = save ? std::unique_ptr<kit::FileDialog>(std::make_unique<kit::SaveDialog>(nullptr, "Save"))
+                           : std::unique_ptr<kit::FileDialog>(std::make_unique<kit::OpenDialog>(nullptr, "Open"));
+        dialog->SetFilter(dataSaveFilter);
+        auto box = std::make_unique<QFileDialog>();
+        kit::SetUpQtFileDialog(*box, *dialog);
+        return std::make_pair(box->windowTitle(), box->labelText(QFileDialog::FileType) + "|" +
+                                                      box->labelText(QFileDialog::Reject));
+    };
+    {
+        const std::unique_ptr<QTranslator> translator = kit::InstallQtTranslations();
+        ASSERT_NE(translator, nullptr);
+        for (const auto& t : titles) {
+            const auto [title, labels] = shown(t.save);
+            EXPECT_EQ(title, t.japanese);
+            EXPECT_EQ(labels, "ファイルの種類:|キャンセル");
+        }
+    }
+    for (const auto& t : titles) EXPECT_EQ(shown(t.save).first, t.english);
 }
 
 TEST(ScriptedServices, MessageBoxesAreRecorded) {

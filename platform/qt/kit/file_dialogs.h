@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class QFileDialog;
+
 namespace kit {
 
 struct FilterEntry {
@@ -18,8 +20,13 @@ struct FilterEntry {
 };
 // Splits a "label|patterns|label|patterns" filter; a label without patterns is dropped.
 std::vector<FilterEntry> ParseFilter(const QString& filter);
-// The name filters a Qt file dialog shows for it: "label (*.a *.b)".
+// The name filters handed to a Qt file dialog for it: "label (*.a *.b)". The dialog reads the
+// patterns from the last parentheses and, since the labels already name their patterns,
+// shows the label alone.
 QStringList QtNameFilters(const QString& filter);
+// The index (from 1) of the name filter that a Qt dialog reports, as it was handed over or as
+// the label it shows; 0 when it is neither.
+int QtNameFilterIndex(const QString& filter, const QString& reported);
 
 class FileDialog : public QObject, public Component {
 public:
@@ -57,6 +64,14 @@ private:
     QString title_;
     bool overwritePrompt_ = false;
 };
+
+// Qt's own dialog made ready for `dialog`: its kind, the name filters with the kept index,
+// the default extension, the kept name and the overwrite question. While it is open, a type
+// the user picks moves FilterIndex, runs OnTypeChange and applies the DefaultExt it leaves.
+void SetUpQtFileDialog(QFileDialog& box, FileDialog& dialog);
+// After the user confirmed: the chosen name and filter index into `dialog`; false when no
+// file was chosen.
+bool TakeQtFileDialogChoice(const QFileDialog& box, FileDialog& dialog);
 
 class OpenDialog : public FileDialog {
 public:

@@ -11,3 +11,4 @@
 #include "kit/rich_edit.h"
 #include "kit/services.h"
 #include "kit/thread.h"
+#include "kit/translations.h"

@@ -43,28 +43,9 @@ void QtServices::ExceptionBox(const QString& text) {
 }
 
 bool QtServices::ExecuteFileDialog(FileDialog& dialog) {
-    const bool open = dialog.DialogKind() == FileDialog::Kind::Open;
-    QFileDialog box(QApplication::activeWindow(), dialog.Title());
-    // Qt's own dialog: the default extension can change while it is open.
-    box.setOption(QFileDialog::DontUseNativeDialog, true);
-    box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    box.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    box.setOption(QFileDialog::DontConfirmOverwrite, !dialog.OverwritePrompt());
-    const QStringList filters = QtNameFilters(dialog.Filter());
-    box.setNameFilters(filters);
-    const int index = dialog.FilterIndex();
-    if (index >= 1 && index <= filters.size()) box.selectNameFilter(filters.at(index - 1));
-    box.setDefaultSuffix(dialog.DefaultExt());
-    if (!dialog.FileName().isEmpty()) box.selectFile(dialog.FileName());
-    QObject::connect(&box, &QFileDialog::filterSelected, &box, [&](const QString& chosen) {
-        dialog.SetFilterIndex(static_cast<int>(filters.indexOf(chosen)) + 1);
-        Guarded([&dialog] { dialog.OnTypeChange(&dialog); });
-        box.setDefaultSuffix(dialog.DefaultExt());
-    });
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
-    dialog.SetFileName(box.selectedFiles().constFirst());
-    dialog.SetFilterIndex(static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1);
-    return true;
+    QFileDialog box(QApplication::activeWindow());
+    SetUpQtFileDialog(box, dialog);
+    return box.exec() == QDialog::Accepted && TakeQtFileDialogChoice(box, dialog);
 }
 
 }  // namespace kit
