@@ -7,12 +7,21 @@
 #include <random>
 
 #include "bigint/long_int.h"
+#include "instruction_runs.h"
 
 namespace {
 
 using quorvel::NLongInt;
 using quorvel::NOctetString;
 using Int = NLongInt<32768>;
+
+// Our portable code first, then without IFMA (the products on 64-bit limbs with MULX, ADCX
+// and ADOX where the processor has them), then as the processor has it. GMP chooses its own
+// code in every run; the OpenSSL capability masks that the runs set do not reach it.
+const vantaro::bench::PartialRun withoutIfma{":~0x200000",
+                                             quorvel::processor::featureAll & ~quorvel::processor::featureAvx512Ifma};
+const bool labelled = vantaro::bench::runWithoutInstructionsFirst(":~0x290120", "vector and multiply-add instructions",
+                                                                   quorvel::processor::featureAvx512Ifma, &withoutIfma);
 
 // A random non-negative value of exactly `bits` bits, as octets (with a leading 00).
 NOctetString randomOctets(std::uint32_t bits, std::uint64_t seed) {

@@ -18,9 +18,13 @@ using Tester = quorvel::NPrimeTester_MR10<Int>;
 using Generator = quorvel::NPrimeGenerator<Int, Tester>;
 
 // Without the vector and multiply-add instructions on either side first: OpenSSL's AVX2,
-// BMI2, AVX-512 F, ADX and IFMA bits of its second capability word (instruction_runs.h).
+// BMI2, AVX-512 F, ADX and IFMA bits of its second capability word (instruction_runs.h); then
+// with IFMA masked on both sides and the rest as the processor has it, as on processors with
+// AVX2, BMI2 and ADX but no IFMA.
+const vantaro::bench::PartialRun withoutIfma{":~0x200000",
+                                             quorvel::processor::featureAll & ~quorvel::processor::featureAvx512Ifma};
 const bool labelled = vantaro::bench::runWithoutInstructionsFirst(":~0x290120", "vector and multiply-add instructions",
-                                                                   quorvel::processor::featureAvx512Ifma);
+                                                                   quorvel::processor::featureAvx512Ifma, &withoutIfma);
 
 constexpr int searchesPerSize = 9;  // the reported time is the median of these searches
 

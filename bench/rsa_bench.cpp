@@ -1,15 +1,20 @@
-// RSA with keys of 2048, 4096 and 8192 bits beside OpenSSL, on the same key pair: CRT signing
+// RSA with keys of 2048 to 16384 bits beside OpenSSL, on the same key pair: CRT signing
 // (EMSA-PKCS1-v1_5 with SHA-256), CRT decryption (EME-PKCS1-v1_5) and verification.
 
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "instruction_runs.h"
@@ -26,9 +31,13 @@ using PrivateKey = quorvel::NRsaPrivateKey<16384>;
 using Number = PrivateKey::number_type;
 
 // Without the vector and multiply-add instructions on either side first: OpenSSL's AVX2,
-// BMI2, AVX-512 F, ADX and IFMA bits of its second capability word (instruction_runs.h).
+// BMI2, AVX-512 F, ADX and IFMA bits of its second capability word (instruction_runs.h); then
+// with IFMA masked on both sides and the rest as the processor has it, as on processors with
+// AVX2, BMI2 and ADX but no IFMA.
+const vantaro::bench::PartialRun withoutIfma{":~0x200000",
+                                             quorvel::processor::featureAll & ~quorvel::processor::featureAvx512Ifma};
 const bool labelled = vantaro::bench::runWithoutInstructionsFirst(":~0x290120", "vector and multiply-add instructions",
-                                                                   quorvel::processor::featureAvx512Ifma);
+                                                                   quorvel::processor::featureAvx512Ifma, &withoutIfma);
 
 const NOctetString message(100, 0x5A);
 
@@ -57,17 +66,42 @@ Number keyNumber(const EVP_PKEY* key, const char* name) {
     return Number(octets, true);
 }
 
-KeyPair& keyPair(int bits) {
-    static std::map<int, std::unique_ptr<KeyPair>> pairs;
-    std::unique_ptr<KeyPair>& pair = pairs[bits];
-    if (pair) return *pair;
-    pair = std::make_unique<KeyPair>();
+// OpenSSL's key of `bits` bits: the one kept in the temporary folder by an earlier run
+// (the runs without the instructions and this one share it), else a new one, which is kept.
+EVP_PKEY* cachedOrNewKey(int bits) {
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path(error) / ("vantaro_bench_rsa_" + std::to_string(bits) + ".pem");
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+        std::fclose(in);
+        if (key != nullptr && EVP_PKEY_get_bits(key) == bits) return key;
+        EVP_PKEY_free(key);
+    }
     EVP_PKEY* key = nullptr;
     const PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     EVP_PKEY_keygen_init(ctx.get());
     EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), bits);
     EVP_PKEY_keygen(ctx.get(), &key);
-    pair->openssl.reset(key);
+    const std::filesystem::path partial = path.string() + "." + std::to_string(getpid());
+    if (FILE* out = std::fopen(partial.c_str(), "wb")) {
+        const bool written = PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        if (std::fclose(out) == 0 && written) {
+            std::filesystem::rename(partial, path, error);
+        } else {
+            std::filesystem::remove(partial, error);
+        }
+    }
+    return key;
+}
+
+KeyPair& keyPair(int bits) {
+    static std::map<int, std::unique_ptr<KeyPair>> pairs;
+    std::unique_ptr<KeyPair>& pair = pairs[bits];
+    if (pair) return *pair;
+    pair = std::make_unique<KeyPair>();
+    pair->openssl.reset(cachedOrNewKey(bits));
+    EVP_PKEY* key = pair->openssl.get();
     const Number e = keyNumber(key, OSSL_PKEY_PARAM_RSA_E);
     pair->pub.setKey(keyNumber(key, OSSL_PKEY_PARAM_RSA_N), e);
     // Stored order: (q, dQ, unused), (p, dP, qInv).
@@ -163,8 +197,11 @@ void verifyOpenssl(benchmark::State& state) {
     }
 }
 
-// Each size's key pair is made once (an 8192-bit one takes OpenSSL seconds) and serves every run.
-void sizes(benchmark::internal::Benchmark* b) { b->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond); }
+// Each size's key pair is made once in each run (an 8192-bit one takes OpenSSL seconds, a
+// 16384-bit one minutes) and serves all of that run's benchmarks.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 

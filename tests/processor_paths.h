@@ -11,6 +11,10 @@
 
 namespace quorvel::testing {
 
+// The products on 64-bit limbs with BMI2 and ADX take over where IFMA is missing: the path of
+// processors that have every other feature.
+inline constexpr unsigned withoutIfma = processor::featureAll & ~processor::featureAvx512Ifma;
+
 // The body runs once with every feature the processor has, then with each of `between`
 // (narrowed to what the processor has) that differs from the runs before, then with none; a
 // failure names the run. Where the processor has none (or QUORVEL_PORTABLE hides them) it runs

@@ -907,7 +907,19 @@ bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::ui
     }
     const bool window =
         method == PowMethod::window || (method == PowMethod::automatic && lenExp >= slidingWindowThreshold);
-    auto run = [&](auto& multiplier) {
+    // The Montgomery products are exact, so the order of the products does not change the
+    // result: they run the sliding window for every exponent (its size counted for short ones,
+    // such as public exponents) unless the binary method is asked for by name; a stepwise power
+    // asks `proceed` once per exponent bit either way. The cut products of DivisionMultiplier
+    // keep the method chosen by length.
+    auto run = [&](auto& multiplier, bool exact) {
+        if (exact && (method != PowMethod::binary || proceed != nullptr)) {
+            if (proceed != nullptr) {
+                return cells::powWindow<digitWidth>(multiplier, out, baseCells, lenBase, exponent, lenExp, *proceed);
+            }
+            return cells::powWindow<digitWidth>(multiplier, out, baseCells, lenBase, exponent, lenExp,
+                                                [] { return true; });
+        }
         if (window) {
             cells::powWindow<digitWidth>(multiplier, out, baseCells, lenBase, exponent, lenExp);
             return true;
@@ -927,22 +939,22 @@ bool NLongIntDigits<bits>::powModCells(PowMethod method, cell_type* out, std::ui
         if (lenMod >= ifmaMinimumCells && processor::usesFeature(processor::featureAvx512Ifma) &&
             cells::IfmaMontgomeryMultiplier<digitWidth>::fits(modulus, lenMod)) {
             cells::IfmaMontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
-            completed = run(multiplier);
+            completed = run(multiplier, true);
 #if defined(QUORVEL_LIMB64_MONTGOMERY)
         } else if (lenMod >= limb64MinimumCells) {
             // Elsewhere (no multiply-add instructions, or a modulus longer than they take),
             // 64-bit limbs through the processor's widening multiply beat the 24-bit digits
             // from two cells on.
             cells::Limb64MontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
-            completed = run(multiplier);
+            completed = run(multiplier, true);
 #endif
         } else {
             cells::MontgomeryMultiplier<digitWidth> multiplier(modulus, lenMod);
-            completed = run(multiplier);
+            completed = run(multiplier, true);
         }
     } else {
         cells::DivisionMultiplier<digitWidth> multiplier(modulus, lenMod, capacity, overflow);
-        completed = run(multiplier);
+        completed = run(multiplier, false);
     }
     length = cells::usedLength(out, lenMod);
     return completed;

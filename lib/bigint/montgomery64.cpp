@@ -5,6 +5,9 @@
 #include <array>
 #include <utility>
 
+#include "bigint/montgomery_mulx.h"
+#include "bigint/processor.h"
+
 namespace quorvel::cells::limb64 {
 
 namespace {
@@ -194,6 +197,13 @@ void prepare(Modulus& mod) noexcept {
     cell_t inv = 1;  // m^-1 mod 2^64 by Newton's iteration
     for (int i = 0; i < 6; ++i) inv *= 2 - mod.m[0] * inv;
     mod.k0 = 0 - inv;
+#if defined(QUORVEL_MULX_MONTGOMERY)
+    if (mod.limbs >= mulx::minimumLimbs && processor::usesFeature(processor::featureMulx)) {
+        mod.mul = mulx::mul;
+        mod.square = mulx::square;
+        return;
+    }
+#endif
     if (mod.limbs < columnKernelLimbs) {
         mod.mul = rowKernels[mod.limbs];
         mod.square = squareKernels[mod.limbs];

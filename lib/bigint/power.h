@@ -175,16 +175,61 @@ inline std::uint32_t windowSize(std::uint64_t k, unsigned width) noexcept {
     return w < width ? w : width;
 }
 
+// Exponents up to this many bits are short enough to count the products of each window size.
+inline constexpr std::uint64_t countedWindowBits = 64;
+
+// The products that the sliding window of size w spends on e (k bits): the table (a square
+// and 2^(w - 1) - 1 products for w > 1) and one product per odd window below the top one. The
+// squarings, k - 1 for every w, are left out.
+inline std::uint64_t windowProducts(const cell_t* e, unsigned width, std::uint64_t k, std::uint32_t w) noexcept {
+    std::uint64_t products = w > 1 ? std::uint64_t{1} << (w - 1) : 0;
+    for (std::uint64_t pos = 0; pos < k;) {
+        if (!bitAt(e, width, pos)) {
+            ++pos;
+            continue;
+        }
+        std::uint64_t length = 1;
+        for (std::uint64_t j = 1; j < w && pos + j < k; ++j) {
+            if (bitAt(e, width, pos + j)) length = j + 1;
+        }
+        pos += length;
+        if (pos < k) ++products;
+    }
+    return products;
+}
+
+// The window size for e of k bits: for short exponents (public exponents such as 65537) the
+// one of the fewest products, counted, so that a sparse exponent runs as plain left-to-right
+// squaring and multiplying; for longer ones windowSize.
+inline std::uint32_t windowSizeFor(const cell_t* e, unsigned width, std::uint64_t k) noexcept {
+    const std::uint32_t longest = windowSize(k, width);
+    if (k > countedWindowBits) return longest;
+    std::uint32_t best = 1;
+    std::uint64_t fewest = windowProducts(e, width, k, 1);
+    for (std::uint32_t w = 2; w <= longest; ++w) {
+        const std::uint64_t products = windowProducts(e, width, k, w);
+        if (products < fewest) {
+            fewest = products;
+            best = w;
+        }
+    }
+    return best;
+}
+
 // Sliding window: the exponent is cut into windows from bit 0 upwards, each either an odd
 // value of at most w bits (its top bit set) or a run of zero bits; then, from the most
 // significant window down, A := A^(2^L) times the table entry for an odd window, the table
 // holding the odd powers base^(2j + 1). Writes the modulus's n cells of out.
 // REQUIRES: le >= 1 with e[le - 1] != 0.
-template <unsigned W, class Multiplier>
-void powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le) {
+// `proceed` is asked once per exponent bit (for the top window's bits when A takes its table
+// entry, then after every squaring); when it answers false the power stops, out is not
+// written and false is returned. `counted`: the window size of windowSizeFor, else windowSize.
+template <unsigned W, class Multiplier, class Proceed>
+bool powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le,
+               Proceed&& proceed, bool counted = true) {
     const std::uint32_t n = mm.formCells();
     const std::uint64_t k = std::uint64_t{le - 1} * W + std::bit_width(e[le - 1]);
-    const std::uint32_t w = windowSize(k, W);
+    const std::uint32_t w = counted ? windowSizeFor(e, W, k) : windowSize(k, W);
 
     // At most one window per bit, each kept in a scratch cell as value + 2^32 length.
     ScratchFrame windowFrame(k);
@@ -220,11 +265,25 @@ void powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb
 
     auto entry = [&](std::uint32_t value) { return table + std::size_t{(value - 1) / 2} * n; };
     copy(a, entry(valueOf(count - 1)), n);
+    for (cell_t j = windows[count - 1] >> 32; j > 0; --j) {
+        if (!proceed()) return false;
+    }
     for (std::size_t i = count - 1; i-- > 0;) {
-        for (cell_t j = windows[i] >> 32; j > 0; --j) mm.mul(a, a, a);
+        for (cell_t j = windows[i] >> 32; j > 0; --j) {
+            mm.mul(a, a, a);
+            if (!proceed()) return false;
+        }
         if (valueOf(i) != 0) mm.mul(a, a, entry(valueOf(i)));
     }
     mm.fromForm(out, a);
+    return true;
+}
+
+// The sliding window with the window size of windowSize (the products of DivisionMultiplier,
+// cut to the capacity, depend on the order of the products: it keeps that size).
+template <unsigned W, class Multiplier>
+void powWindow(Multiplier& mm, cell_t* out, const cell_t* base, std::uint32_t lb, const cell_t* e, std::uint32_t le) {
+    powWindow<W>(mm, out, base, lb, e, le, [] { return true; }, false);
 }
 
 }  // namespace quorvel::cells

@@ -107,7 +107,7 @@ TEST(PowMod, AgreesWithGmp) {
                 }
             }
         });
-    });
+    }, {testing::withoutIfma});
 }
 
 TEST(PowMod, ModuliOfEveryShapeAroundLimbAndRegisterSizes) {
@@ -126,7 +126,40 @@ TEST(PowMod, ModuliOfEveryShapeAroundLimbAndRegisterSizes) {
             SCOPED_TRACE(bits);
             checkModuliOfEveryShape<32768>(ops, bits, bits <= 1100 ? bits : bits <= 2100 ? 300 : bits <= 5000 ? 24 : 8);
         }
-    });
+    }, {testing::withoutIfma});
+}
+
+TEST(PowMod, Limb64ProductsAtEveryLimbCount) {
+    // The products on 64-bit limbs (with MULX, ADCX and ADOX where the processor has them, else
+    // portable) for every limb count up to 70 and at 127 to 129 and 255 to 257 limbs, each at
+    // one bit below, at and above the limb boundary; then the longest moduli the Montgomery
+    // path takes at two capacities (256 and 512 limbs). Short exponents: the products, not the
+    // exponentiation, are under test.
+    testing::forEachProcessorPath([] {
+        testing::Operands ops(70);
+        std::vector<std::uint32_t> limbCounts;
+        for (std::uint32_t limbs = 1; limbs <= 70; ++limbs) limbCounts.push_back(limbs);
+        for (std::uint32_t limbs : {127u, 128u, 129u, 255u}) limbCounts.push_back(limbs);
+        for (const std::uint32_t limbs : limbCounts) {
+            for (const std::uint32_t bits : {64 * limbs - 1, 64 * limbs, 64 * limbs + 1}) {
+                SCOPED_TRACE(bits);
+                checkModuliOfEveryShape<32768>(ops, bits, bits < 1000 ? 70 : 5);
+            }
+        }
+        for (const std::uint32_t bits : {16383u, 16384u}) {
+            SCOPED_TRACE(bits);
+            checkModuliOfEveryShape<32768>(ops, bits, 3);
+        }
+        for (const std::uint32_t bits : {32767u, 32768u}) {
+            SCOPED_TRACE(bits);
+            const mpz_class top = testing::power(bits);
+            for (const mpz_class& m : {mpz_class(ops.magnitude(bits) | 1), mpz_class(top - 1)}) {
+                for (const mpz_class& b : {mpz_class(m - 1), mpz_class(ops.magnitude(bits - 1))}) {
+                    ASSERT_EQ(powModAt<65536>(b, 3, m), gmpPowMod(b, 3, m));
+                }
+            }
+        }
+    }, {testing::withoutIfma});
 }
 
 TEST(PowMod, OtherDigitWidthsAndHugeExponents) {
@@ -136,7 +169,7 @@ TEST(PowMod, OtherDigitWidthsAndHugeExponents) {
         for (std::uint32_t bits : {30u, 52u, 53u, 100u, 126u}) checkModuliOfEveryShape<256>(ops, bits, bits);
         for (std::uint32_t bits : {46u, 47u, 1000u, 3000u}) checkModuliOfEveryShape<65536>(ops, bits, 200);
         for (std::uint32_t bits : {40u, 60u, 300u}) checkModuliOfEveryShape<32768>(ops, bits, 5000);
-    });
+    }, {testing::withoutIfma});
 }
 
 TEST(PowMod, ModuliAtTheEndOfTheMultiplyAddReach) {
@@ -152,7 +185,7 @@ TEST(PowMod, ModuliAtTheEndOfTheMultiplyAddReach) {
                 ASSERT_EQ(powModAt<65536>(b, e, m), gmpPowMod(b, e, m)) << bits;
             }
         }
-    });
+    }, {testing::withoutIfma});
 }
 
 TEST(PowMod, LongModuliAndZeroRuns) {
@@ -236,7 +269,7 @@ TEST(PowMod, StepwiseAsksAfterEveryBitAndStops) {
                 EXPECT_EQ(stopped, Int(77)) << "a stopped power writes nothing";
             }
         }
-    });
+    }, {testing::withoutIfma});
     Int zero;
     EXPECT_TRUE(Int::powModStepwise(zero, Int(0), Int(5), Int(7), [] { return true; }));
     EXPECT_TRUE(zero.isZero());

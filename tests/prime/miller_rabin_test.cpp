@@ -9,6 +9,7 @@
 
 #include "bigint/gmp_oracle.h"
 #include "prime/miller_rabin.h"
+#include "processor_paths.h"
 #include "prime_test_support.h"
 
 namespace quorvel {
@@ -75,17 +76,20 @@ TEST(MillerRabin, WitnessAgreesWithGmp) {
     // Past 1100 bits (Carmichael numbers and worst cases of the test) two bases keep it short.
     const std::vector<int> bases{1, 2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41};
     const std::vector<int> fewBases{2, 3};
-    MillerRabin test(1);
-    for (const mpz_class& n : numbers) {
-        const Int value = fromMpz<32768>(n);
-        for (int base : mpz_sizeinbase(n.get_mpz_t(), 2) > 1100 ? fewBases : bases) {
-            if (n <= base) continue;
-            EXPECT_EQ(test.witness(value, Int(base)), strongProbablePrime(n, base))
-                << n.get_str(16) << " base " << base;
+    // On each of the processor's paths (the witness power runs on the Montgomery products).
+    testing::forEachProcessorPath([&] {
+        MillerRabin test(1);
+        for (const mpz_class& n : numbers) {
+            const Int value = fromMpz<32768>(n);
+            for (int base : mpz_sizeinbase(n.get_mpz_t(), 2) > 1100 ? fewBases : bases) {
+                if (n <= base) continue;
+                EXPECT_EQ(test.witness(value, Int(base)), strongProbablePrime(n, base))
+                    << n.get_str(16) << " base " << base;
+            }
+            const bool odd = mpz_odd_p(n.get_mpz_t()) != 0;
+            EXPECT_EQ(test.witness(value, fromMpz<32768>(n - 1)), odd) << "every odd n passes n - 1";
         }
-        const bool odd = mpz_odd_p(n.get_mpz_t()) != 0;
-        EXPECT_EQ(test.witness(value, fromMpz<32768>(n - 1)), odd) << "every odd n passes n - 1";
-    }
+    }, {testing::withoutIfma});
 }
 
 TEST(MillerRabin, SmallWitnesses) {

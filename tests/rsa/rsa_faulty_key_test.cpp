@@ -53,7 +53,11 @@ const Fault kFaults[] = {
 
 TEST_F(RsaFaultyCrtKey, PrivateOperationRefusesEveryWrongResult) {
     std::mt19937_64 rng(28);
-    const Number m = randomBelow(rng, n());
+    // Below every faulty key's modulus too: with p = q it is the square of the first prime,
+    // below n when that prime is the smaller one, and a larger m would be refused as out of
+    // range before the private operation runs.
+    const Number firstSquared = triplets()[0].prime * triplets()[0].prime;
+    const Number m = randomBelow(rng, firstSquared < n() ? firstSquared : n());
     for (const Fault& fault : kFaults) {
         SCOPED_TRACE(fault.name);
         std::vector<Triplet> t = triplets();

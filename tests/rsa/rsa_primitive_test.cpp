@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "processor_paths.h"
 #include "rsa_test_support.h"
 
 namespace quorvel::testing {
@@ -35,14 +36,18 @@ TEST_P(RsaPrimitiveOpenssl, CrtEqualsPlainAndOpensslRawRsa) {
                          opensslTriplets(key.get(), primes));
     EXPECT_EQ(forms.crt.keyBits(), bits);
     const std::uint32_t k = (bits + 7) / 8;
-    std::mt19937_64 rng(bits * 10 + primes);
-    for (int i = 0; i < 3; ++i) {
-        const Number x = randomBelow(rng, n);
-        const NOctetString input = x.toOctets(k, true);
-        const Number y = forms.privateResult(x);
-        EXPECT_EQ(y.toOctets(k, true), opensslRaw(key.get(), input, true));
-        EXPECT_EQ(input, opensslRaw(key.get(), y.toOctets(k, true), false));
-    }
+    // On each of the processor's paths: the multiply-add products, the products with MULX,
+    // ADCX and ADOX, and the portable ones.
+    testing::forEachProcessorPath([&] {
+        std::mt19937_64 rng(bits * 10 + primes);
+        for (int i = 0; i < 3; ++i) {
+            const Number x = randomBelow(rng, n);
+            const NOctetString input = x.toOctets(k, true);
+            const Number y = forms.privateResult(x);
+            EXPECT_EQ(y.toOctets(k, true), opensslRaw(key.get(), input, true));
+            EXPECT_EQ(input, opensslRaw(key.get(), y.toOctets(k, true), false));
+        }
+    }, {testing::withoutIfma});
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RsaPrimitiveOpenssl,
