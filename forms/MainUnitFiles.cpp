@@ -3,13 +3,14 @@
 // binary data files (the value's octets), key files (the key's export, raw) and hexadecimal
 // key files (the export as hexadecimal; white space skipped when read).
 //
-// A file is read whole before anything changes; a save prepares everything in memory and
-// writes through a stream that replaces the old file only once the new one is complete.
+// A file is read whole before anything changes (one that cannot be read to its end counts as
+// empty); a save prepares everything in memory and writes through a stream that replaces the
+// old file only once the new one is complete.
 #include "MainUnit.h"
 
 #include "MainUnitGuards.h"
 #include "codec/text_codec.h"
-#include "platform/code_page.h"
+#include "forms/core/open_file.h"
 #include "win32/fstream.h"
 
 #include <algorithm>
@@ -25,21 +26,14 @@ const QString dataSaveFilter =
     QStringLiteral("Hexファイル(*.hex)|*.hex|Hexファイル(*.txt)|*.txt|バイナリファイル(*.dat, *.*)|*.*");
 const QString keySaveFilter = QStringLiteral("鍵ファイル(*.key)|*.key|Hexファイル(*.hex)|*.hex|Hexファイル(*.txt)|*.txt");
 
-constexpr unsigned readBytes = quorvel::NWin32FstreamBase::mode_read | quorvel::NWin32FstreamBase::mode_bytes;
 constexpr unsigned writeBytes = quorvel::NWin32FstreamBase::mode_write | quorvel::NWin32FstreamBase::mode_bytes;
 constexpr unsigned writeText = quorvel::NWin32FstreamBase::mode_write;
 constexpr int lineWidth = 64;
 
-// The file's octets up to its end or the first read that fails; empty when it does not open
-// (missing, not a regular file, or above the platform's size limit).
+// The file's octets; a file that does not open or cannot be read to its end gives none, as an
+// empty file does.
 quorvel::NOctetString ReadFile(const QString& path) {
-    quorvel::NOctetString content;
-    const std::u16string name = path.toStdU16String();
-    quorvel::NWin32Ifstream in(name.c_str(), readBytes);
-    if (!in.isOpen()) return content;
-    char c = 0;
-    for (in.get(c); !in.fail(); in.get(c)) content.push_back(static_cast<std::uint8_t>(c));
-    return content;
+    return vantaro::openfile::ReadWholeFile(path.toStdU16String()).value_or(quorvel::NOctetString{});
 }
 
 // Text of one octet per character as octets.
@@ -53,18 +47,9 @@ bool TMainForm::OpenDataFile(kit::RichEdit* edit) {
     OpenFileDialog->SetFilter(dataOpenFilter);
     if (!OpenFileDialog->Execute()) return false;
     const quorvel::NOctetString content = ReadFile(OpenFileDialog->FileName());
-    std::u16string text;
-    switch (OpenFileDialog->FilterIndex()) {
-        case 1:
-            text = platform::multiByteToWide(platform::CP_ACP, content.data(), content.size());
-            // The field keeps no U+0000 (its text ends there), and as a blank the clean-up
-            // would drop it: a zero octet is shown as the converter shows any octet that
-            // is no character, so it stays in the field and marks it invalid.
-            std::replace(text.begin(), text.end(), u'\0', platform::replacementCharacter);
-            break;
-        case 2: quorvel::bytesToHex(content, text, HexAlpha->ItemIndex() == 0); break;
-        default: break;
-    }
+    const std::u16string text = vantaro::openfile::DataFileText(
+        content, OpenFileDialog->FilterIndex(),
+        HexAlpha->ItemIndex() == 0 ? vantaro::hexfield::LetterCase::Lower : vantaro::hexfield::LetterCase::Upper);
     if (text.empty()) return false;
     LockGuard lock(UpdateLock);
     FlagScope updating(Updating);
@@ -78,17 +63,7 @@ bool TMainForm::ReadKeyFile(quorvel::NOctetString& octets) {
     OpenFileDialog->SetFilterIndex(1);
     if (!OpenFileDialog->Execute()) return false;
     const quorvel::NOctetString content = ReadFile(OpenFileDialog->FileName());
-    octets.clear();
-    switch (OpenFileDialog->FilterIndex()) {
-        case 1: octets = content; break;
-        case 2: {
-            const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
-            if (!quorvel::hexToBytes(text, octets, true)) return false;
-            break;
-        }
-        default: break;
-    }
-    return true;
+    return vantaro::openfile::KeyFileOctets(content, OpenFileDialog->FilterIndex(), octets);
 }
 
 bool TMainForm::OpenRsaKeyFile() {

@@ -35,7 +35,9 @@ std::uint64_t lineLengthOf(const TCopyHexConfiguration& configuration, std::uint
 
 std::u16string FormatHex(const TCopyHexConfiguration& configuration, std::u16string_view text) {
     const std::size_t n = text.size();
-    const std::size_t blockChars = 2 * static_cast<std::size_t>(configuration.BlockBytes);
+    // A count below 1 would make blocks of no characters (or, converted, of nearly 2^64): the
+    // smallest block, one octet, stands in for it.
+    const std::size_t blockChars = 2 * static_cast<std::size_t>(std::max<std::int32_t>(configuration.BlockBytes, 1));
     const std::u16string_view separator = separatorOf(configuration);
     const std::uint64_t lineLength = lineLengthOf(configuration, blockChars);
     const std::u16string_view prefix = configuration.Prefix;

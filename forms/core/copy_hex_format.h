@@ -19,7 +19,8 @@ struct TCopyHexConfiguration {
 
     // Put before every block.
     std::u16string Prefix;
-    // Octets per block: a block is 2 × BlockBytes characters of the text. At least 1.
+    // Octets per block: a block is 2 × BlockBytes characters of the text. A count below 1 makes
+    // blocks of one octet.
     std::int32_t BlockBytes;
     // true: the block's character pairs in reverse order, each pair's two characters as they are.
     bool RightToLeft;
@@ -44,5 +45,4 @@ TCopyHexConfiguration CopyHexByteCConfiguration();
 // Formats a field's text as the configuration says. Characters are copied as they stand,
 // whatever they are; an odd count leaves the last character alone in the last block. An empty
 // text gives an empty result; nothing follows the last block's postfix.
-// REQUIRES: configuration.BlockBytes >= 1.
 std::u16string FormatHex(const TCopyHexConfiguration& configuration, std::u16string_view text);

@@ -93,6 +93,27 @@ TEST(CodePage, AnsiCodePageReplacesWhatItCannotConvert)
     EXPECT_EQ(platform::wideToMultiByte(CP_ACP, std::u16string(u"a\xD800")), "a?");
 }
 
+// Nine characters are written as the octets of a near relative, and read back as that relative
+// (which is then written as the same octets again); they do not become '?'.
+TEST(CodePage, AnsiCodePageWritesNineCharactersAsTheirRelatives)
+{
+    const std::vector<WideCase> cases = {
+        {"yen sign", "\\", u"\u00A5"},           {"overline", "~", u"\u203E"},
+        {"cent sign", "\x81\x91", u"\u00A2"},     {"pound sign", "\x81\x92", u"\u00A3"},
+        {"not sign", "\x81\xCA", u"\u00AC"},      {"em dash", "\x81\x5C", u"\u2014"},
+        {"double vertical line", "\x81\x61", u"\u2016"}, {"minus sign", "\x81\x7C", u"\u2212"},
+        {"wave dash", "\x81\x60", u"\u301C"},
+    };
+    for (const WideCase& c : cases) {
+        const std::string octets = platform::wideToMultiByte(CP_ACP, c.text);
+        EXPECT_EQ(octets, c.octets) << c.label;
+        const std::u16string relative = toWide(CP_ACP, octets);
+        EXPECT_EQ(relative.size(), 1u) << c.label;
+        EXPECT_NE(relative, c.text) << c.label;
+        EXPECT_EQ(platform::wideToMultiByte(CP_ACP, relative), octets) << c.label;
+    }
+}
+
 TEST(CodePage, LongTextCrossesTheConverterBuffer)
 {
     std::u16string text;

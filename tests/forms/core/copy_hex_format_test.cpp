@@ -88,6 +88,16 @@ TEST(FormatHex, LineCountWithoutAUsableLineLengthBreaksNoLine) {
               show(std::u16string(128, u'a') + u"\r\n" + std::u16string(128, u'a')));
 }
 
+// A block count below 1 divided by zero (0) or made one block of the whole text (negative, the
+// count converted to nearly 2^64 characters); it now makes blocks of one octet, either way.
+TEST(FormatHex, BlockCountBelowOneMakesOneOctetBlocks) {
+    for (std::int32_t blockBytes : {0, -1, -2, -2147483647 - 1}) {
+        SCOPED_TRACE(blockBytes);
+        EXPECT_EQ(show(FormatHex(config(u"<", blockBytes, false, u">", 0, u" "), u"0123a")), "<01> <23> <a>");
+        EXPECT_EQ(show(FormatHex(config(u"", blockBytes, true, u"", 0, u",", true, 2), u"010203")), "01,02<CR><LF>03");
+    }
+}
+
 TEST(TCopyHexConfiguration, IsAPlainValueOwningItsTexts) {
     std::u16string prefix = u"0x";
     TCopyHexConfiguration original(prefix, 2, true, u"h", 1, u";", true, 3);
