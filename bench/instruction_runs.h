@@ -8,6 +8,10 @@
 // set already, the program runs itself again with OpenSSL's capability bits masked and
 // QUORVEL_PORTABLE=1 and waits for that run before its own. Set OPENSSL_ia32cap (and
 // QUORVEL_PORTABLE as wanted) to choose a single run.
+//
+// Where OpenSSL's masked run still has some instructions (SSSE3 for AES without the AES
+// instructions), ours keeps the same ones: the masked run then narrows our features to `keep`
+// (passed in VANTARO_BENCH_FEATURES) instead of running the portable code.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -27,8 +31,9 @@ namespace vantaro::bench {
 // Runs the masked run first (unless OPENSSL_ia32cap is set) and labels this run with what
 // each library uses: `what` names the instructions, `feature` is ours among them.
 inline bool runWithoutInstructionsFirst(const char* opensslMask, const char* what,
-                                        quorvel::processor::Feature feature) {
+                                        quorvel::processor::Feature feature, unsigned keep = 0) {
     constexpr const char* capabilityVariable = "OPENSSL_ia32cap";
+    constexpr const char* keepVariable = "VANTARO_BENCH_FEATURES";
     if (std::getenv(capabilityVariable) == nullptr) {
         std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
         const std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
@@ -42,7 +47,11 @@ inline bool runWithoutInstructionsFirst(const char* opensslMask, const char* wha
         const pid_t child = fork();
         if (child == 0) {
             setenv(capabilityVariable, opensslMask, 1);
-            setenv("QUORVEL_PORTABLE", "1", 1);
+            if (keep == 0) {
+                setenv("QUORVEL_PORTABLE", "1", 1);
+            } else {
+                setenv(keepVariable, std::to_string(keep).c_str(), 1);
+            }
             std::vector<char*> argv;
             for (std::string& arg : args) argv.push_back(arg.data());
             argv.push_back(nullptr);
@@ -52,10 +61,15 @@ inline bool runWithoutInstructionsFirst(const char* opensslMask, const char* wha
         if (child > 0) waitpid(child, nullptr, 0);
     }
     const char* mask = std::getenv(capabilityVariable);
+    if (const char* kept = std::getenv(keepVariable); mask != nullptr && kept != nullptr) {
+        quorvel::processor::allowFeatures(static_cast<unsigned>(std::strtoul(kept, nullptr, 10)));
+    }
     benchmark::AddCustomContext(std::string("OpenSSL ") + what,
                                 mask == nullptr ? "as the processor has them" : std::string("masked: ") + mask);
+    char features[64];
+    std::snprintf(features, sizeof features, " (features in use 0x%x)", quorvel::processor::allowedFeatures());
     benchmark::AddCustomContext(std::string("quorvel ") + what,
-                                quorvel::processor::usesFeature(feature) ? "in use" : "not in use (portable code)");
+                                std::string(quorvel::processor::usesFeature(feature) ? "in use" : "not in use") + features);
     return true;
 }
 
