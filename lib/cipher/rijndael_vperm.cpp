@@ -78,11 +78,14 @@ constexpr unsigned aesMul(unsigned a, unsigned b) {
     return r;
 }
 
+// a^254, which is 1/a for a != 0 and 0 for 0.
 constexpr unsigned aesInv(unsigned a) {
-    for (unsigned b = 1; b < 256; ++b) {
-        if (aesMul(a, b) == 1) return b;
+    unsigned r = 1;
+    for (int bit = 7; bit >= 0; --bit) {
+        r = aesMul(r, r);
+        if ((254 >> bit) & 1) r = aesMul(r, a);
     }
-    return 0;
+    return r;
 }
 
 // The linear part of the S-box's affine map.
