@@ -1,7 +1,9 @@
 // AES with SSSE3 byte shuffles.
 //
-// The state lives, between the rounds, in the basis of GF(2^8) = GF(2^4)[Y]/(Y^2 + cY + c),
-// GF(2^4) = GF(2)[z]/(z^4 + z + 1): an octet h·16 + l stands for hY + l. Its norm is
+// Between the rounds the state lives in the tower field GF(2^8) = GF(2^4)[Y]/(Y^2 + cY + c),
+// GF(2^4) = GF(2)[z]/(z^4 + z + 1), reached from AES's field by the isomorphism that sends x to
+// a root of x^8 + x^4 + x^3 + x + 1 there (decryption keeps the state after the inverse of the
+// S-box's affine map as well). An octet h·16 + l stands for hY + l. Its norm is
 // N = l^2 + c·hl + c·h^2, and with j = h + l the same form holds in j: N = l^2 + c·jl + c·j^2.
 // From one table of inverses in GF(2^4) (with 1/0 an index that PSHUFB turns into 0) and one of
 // c/l, five lookups give

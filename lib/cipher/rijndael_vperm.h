@@ -3,12 +3,12 @@
 // inversion in GF(2^8) taken as a quadratic extension of GF(2^4), where every step is a lookup
 // of 4-bit indices in 16-octet tables held in registers (PSHUFB) or an XOR. No branch or memory
 // address depends on the key or the data, so every function takes the same time whatever they
-// are. Only call these while processor::usesFeature(processor::featureSsse3) holds, except
-// prepareKeys and subWord, which need only the processor to have SSSE3.
+// are. Only call these on a processor with SSSE3 (processor::detectedFeatures()); the block
+// functions are meant for while processor::usesFeature(processor::featureSsse3) holds.
 //
 // The round keys of these functions are Nr+1 keys of 16 octets in their own layout, made by
-// prepareKeys from the FIPS 197 schedule (first octet first), or for decryption from the
-// schedule of the equivalent inverse cipher.
+// prepareEncryptKeys from the FIPS 197 schedule (first octet first) and by prepareDecryptKeys
+// from the schedule of the equivalent inverse cipher.
 
 #include <cstddef>
 #include <cstdint>
