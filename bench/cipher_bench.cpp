@@ -3,10 +3,17 @@
 // OpenSSL, with the AES instructions turned off and on in both libraries.
 //
 // The one-block runs call encryptBlock through the algorithm interface once per block, while
-// OpenSSL's ECB gets the whole batch in one call and keeps eight blocks in flight. Two more
-// pairs compare like with like: our ECB mode over the same batch in one call
-// (".../ECB-batch/..."), and OpenSSL called once per block (".../per-call/...").
+// OpenSSL's ECB gets the whole batch in one call and keeps eight blocks in flight. More pairs
+// compare like with like: our ECB mode over the same batch in one call (".../ECB-batch/..."),
+// OpenSSL's EVP update called once per block (".../per-call/..."), and the bare one-block
+// calls of both, our algorithm's encryptBlocks for one block beside EVP_Cipher for one block
+// (".../one-block/...").
+//
 // Both libraries run first without the AES instructions, then with them (instruction_runs.h).
+// Without them OpenSSL keeps its SSSE3 code, and we keep ours (the byte-shuffle AES). CTR also
+// runs on our other paths beside the same OpenSSL run: ".../CTR-aesni128/..." without VAES
+// (the AES instructions on 128-bit registers, as most processors with them have) and
+// ".../CTR-tables/..." on the portable tables.
 
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
@@ -31,12 +38,14 @@ namespace {
 using quorvel::NBlockCipherAlg;
 using quorvel::NBlockCipherDef;
 using quorvel::NOctetString;
+using Aes128Alg = quorvel::NBlockCipherAlg_Rijndael<4, 4, 10>;
 
 constexpr int batch = 1024;  // blocks per timed iteration
 
 // Without OpenSSL's AES and carry-less multiply instructions first.
-const bool labelled = vantaro::bench::runWithoutInstructionsFirst("~0x200000200000000", "AES instructions",
-                                                                   quorvel::processor::featureAes);
+const bool labelled = vantaro::bench::runWithoutInstructionsFirst(
+    "~0x200000200000000", "AES instructions", quorvel::processor::featureAes, nullptr,
+    quorvel::processor::featureAll & ~(quorvel::processor::featureAes | quorvel::processor::featureVaes));
 
 std::vector<NOctetString> randomBlocks(std::size_t octets) {
     std::mt19937_64 rng(0xC1F4);
@@ -124,6 +133,45 @@ void encryptOpensslPerCall(benchmark::State& state, const EVP_CIPHER* (*cipher)(
     state.SetBytesProcessed(state.iterations() * batch * 16);
 }
 
+// Our algorithm object called once per block on raw memory, as OpenSSL's EVP_Cipher below.
+void oneBlockQuorvel(benchmark::State& state) {
+    Aes128Alg keyed;
+    if (keyed.setKey(NOctetString(16, 0x2B)) != quorvel::NCipherDef::statusOk) {
+        state.SkipWithError("key refused");
+        return;
+    }
+    const std::unique_ptr<NBlockCipherAlg> alg = keyed.clone();
+    NOctetString in;
+    for (const NOctetString& block : randomBlocks(16)) in.insert(in.end(), block.begin(), block.end());
+    NOctetString out(16);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < batch; ++i) {
+            alg->encryptBlocks(in.data() + 16 * i, out.data(), 1);
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * batch * 16);
+}
+
+// OpenSSL's ECB context called once per block through EVP_Cipher, its call without the
+// bookkeeping of partial blocks.
+void oneBlockOpenssl(benchmark::State& state) {
+    const CipherContext ctx = ecbContext(state, EVP_aes_128_ecb, 16);
+    if (!ctx) return;
+    NOctetString in;
+    for (const NOctetString& block : randomBlocks(16)) in.insert(in.end(), block.begin(), block.end());
+    NOctetString out(16);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < batch; ++i) {
+            EVP_Cipher(ctx.get(), out.data(), in.data() + 16 * i, 16);
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * batch * 16);
+}
+
 // The batch of the one-block runs through our ECB mode: a begin and one one-shot call.
 template <class Cipher>
 void ecbBatchQuorvel(benchmark::State& state) {
@@ -172,9 +220,10 @@ NOctetString counterBlocks(std::size_t n) {
 
 // 1 MiB through an AES block cipher: a begin and one one-shot call per iteration, as the
 // desktop program runs them. CTR takes every counter block from the IV; CFB runs segments of
-// the given width.
+// the given width. The features in `without` are left out for the run.
 template <class Cipher>
-void modeQuorvel(benchmark::State& state, std::int32_t chaining, std::uint32_t width) {
+void modeQuorvel(benchmark::State& state, std::int32_t chaining, std::uint32_t width, unsigned without = 0) {
+    const quorvel::processor::ScopedFeatures features(quorvel::processor::allowedFeatures() & ~without);
     Cipher aes;
     const NOctetString data = randomMebibyte();
     const NOctetString iv = chaining == NBlockCipherDef::chainingCtr ? counterBlocks(mebibyte / 16) : NOctetString(16, 0x0F);
@@ -258,11 +307,13 @@ BENCHMARK_CAPTURE(encryptOpenssl, aes256, EVP_aes_256_ecb, 32, 16)->Name("AES256
 
 BENCHMARK(encryptQuorvel<Aes128>)->Name("AES128-per-call/quorvel/1024");
 BENCHMARK_CAPTURE(encryptOpensslPerCall, aes128, EVP_aes_128_ecb, 16)->Name("AES128-per-call/openssl/1024");
+BENCHMARK(oneBlockQuorvel)->Name("AES128-one-block/quorvel/1024");
+BENCHMARK(oneBlockOpenssl)->Name("AES128-one-block/openssl/1024");
 BENCHMARK(ecbBatchQuorvel<quorvel::NAes128>)->Name("AES128-ECB-batch/quorvel/1024");
 BENCHMARK_CAPTURE(encryptOpenssl, aes128batch, EVP_aes_128_ecb, 16, 16)->Name("AES128-ECB-batch/openssl/1024");
 
-void modeAes128(benchmark::State& state, std::int32_t chaining, std::uint32_t width = 0) {
-    modeQuorvel<quorvel::NAes128>(state, chaining, width);
+void modeAes128(benchmark::State& state, std::int32_t chaining, std::uint32_t width = 0, unsigned without = 0) {
+    modeQuorvel<quorvel::NAes128>(state, chaining, width, without);
 }
 void modeAes256(benchmark::State& state, std::int32_t chaining, std::uint32_t width = 0) {
     modeQuorvel<quorvel::NAes256>(state, chaining, width);
@@ -283,6 +334,10 @@ BENCHMARK_CAPTURE(modeAes128, ofb, ofb)->Name("AES128-OFB/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, ofb, EVP_aes_128_ofb, 16)->Name("AES128-OFB/openssl/1048576");
 BENCHMARK_CAPTURE(modeAes128, ctr, ctr)->Name("AES128-CTR/quorvel/1048576");
 BENCHMARK_CAPTURE(modeOpenssl, ctr, EVP_aes_128_ctr, 16)->Name("AES128-CTR/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, ctr128, ctr, 0, quorvel::processor::featureVaes)->Name("AES128-CTR-aesni128/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ctr128, EVP_aes_128_ctr, 16)->Name("AES128-CTR-aesni128/openssl/1048576");
+BENCHMARK_CAPTURE(modeAes128, ctrTables, ctr, 0, quorvel::processor::featureAll)->Name("AES128-CTR-tables/quorvel/1048576");
+BENCHMARK_CAPTURE(modeOpenssl, ctrTables, EVP_aes_128_ctr, 16)->Name("AES128-CTR-tables/openssl/1048576");
 BENCHMARK_CAPTURE(modeAes128, cmac, cmac)->Name("AES128-CMAC/quorvel/1048576");
 BENCHMARK_CAPTURE(cmacOpenssl, aes128, "AES-128-CBC", 16)->Name("AES128-CMAC/openssl/1048576");
 

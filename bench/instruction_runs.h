@@ -10,6 +10,10 @@
 // QUORVEL_PORTABLE=1 and waits for that run, then (where asked) once more with the partial masks
 // on both sides (ours passed in VANTARO_BENCH_FEATURES), before its own. Set OPENSSL_ia32cap
 // (and QUORVEL_PORTABLE or VANTARO_BENCH_FEATURES as wanted) to choose a single run.
+//
+// Where OpenSSL's masked run still has some instructions (SSSE3 for AES without the AES
+// instructions), ours keeps the same ones: the masked run then narrows our features to `keep`
+// (passed in VANTARO_BENCH_FEATURES) instead of running the portable code.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -67,11 +71,13 @@ struct PartialRun {
 
 // Runs the masked run first (unless OPENSSL_ia32cap is set), then the partial one if given,
 // and labels this run with what each library uses: `what` names the instructions, `feature`
-// is ours among them.
+// is ours among them. With `keep`, the masked run keeps those of our features instead of
+// running the portable code.
 inline bool runWithoutInstructionsFirst(const char* opensslMask, const char* what, quorvel::processor::Feature feature,
-                                        const PartialRun* partial = nullptr) {
+                                        const PartialRun* partial = nullptr, unsigned keep = 0) {
     if (std::getenv(detail::capabilityVariable) == nullptr) {
-        detail::runAgain(opensslMask, "1", nullptr);
+        const std::string kept = std::to_string(keep);
+        detail::runAgain(opensslMask, keep == 0 ? "1" : nullptr, keep == 0 ? nullptr : kept.c_str());
         if (partial != nullptr) {
             const std::string features = std::to_string(partial->features);
             detail::runAgain(partial->opensslMask, nullptr, features.c_str());

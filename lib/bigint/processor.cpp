@@ -39,6 +39,7 @@ unsigned readFeatures() noexcept {
     if (__get_cpuid_count(7, 0, &a, &b7, &c7, &d) == 0) b7 = c7 = 0;
 
     if (sse41 && aes) features |= featureAes;
+    if (bit(c, 9)) features |= featureSsse3;
     if (sse41 && bit(b7, 29)) features |= featureSha;
     if (avxState && bit(c, 28) && bit(b7, 5)) features |= featureAvx2;
     const bool avx512f = avx512State && bit(b7, 16);

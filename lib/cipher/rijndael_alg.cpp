@@ -10,6 +10,7 @@
 #include "cipher/block_feedback.h"
 #include "cipher/finite_field.h"
 #include "cipher/rijndael_aesni.h"
+#include "cipher/rijndael_vperm.h"
 
 namespace quorvel {
 namespace {
@@ -113,11 +114,19 @@ constexpr std::uint32_t subWord(std::uint32_t w) {
     return column(sbox[w >> 24], sbox[(w >> 16) & 0xFF], sbox[(w >> 8) & 0xFF], sbox[w & 0xFF]);
 }
 
-std::uint32_t invMixColumn(std::uint32_t w) {
-    // dec[] includes InvSubBytes, which the S-box lookup cancels.
-    return tables.dec[0][sbox[w >> 24]] ^ tables.dec[1][sbox[(w >> 16) & 0xFF]] ^
-           tables.dec[2][sbox[(w >> 8) & 0xFF]] ^ tables.dec[3][sbox[w & 0xFF]];
+// Each octet of w times x in GF(2^8), without a table or a branch.
+constexpr std::uint32_t timesX(std::uint32_t w) {
+    return ((w & 0x7F7F7F7Fu) << 1) ^ (((w >> 7) & 0x01010101u) * 0x1Bu);
 }
+
+// InvMixColumns on one column in arithmetic, so that the schedule of the equivalent inverse
+// cipher looks nothing up by the key: row r is 14·a_r + 11·a_(r+1) + 13·a_(r+2) + 9·a_(r+3).
+constexpr std::uint32_t invMixColumn(std::uint32_t w) {
+    const std::uint32_t w2 = timesX(w), w4 = timesX(w2), w8 = timesX(w4);
+    const std::uint32_t w9 = w8 ^ w, w11 = w9 ^ w2, w13 = w9 ^ w4, w14 = w8 ^ w4 ^ w2;
+    return w14 ^ std::rotl(w11, 8) ^ std::rotl(w13, 16) ^ std::rotl(w9, 24);
+}
+static_assert(invMixColumn(0x8e4da1bcu) == 0xdb135345u, "FIPS 197 MixColumns example, backwards");
 
 // One round of the cipher (step 1) or of the equivalent inverse cipher (step 3) on the columns s,
 // then the last round with the plain S-box; ShiftRows takes row r of column c + r·step.
@@ -183,7 +192,15 @@ using Feedback = NBlockCipherAlg::Feedback;
 static_assert(static_cast<int>(Feedback::cbc) == aesni::feedbackCbc && static_cast<int>(Feedback::mac) == aesni::feedbackMac &&
               static_cast<int>(Feedback::cfb) == aesni::feedbackCfb && static_cast<int>(Feedback::ofb) == aesni::feedbackOfb);
 
-bool hardware() noexcept { return processor::usesFeature(processor::featureAes); }
+// The way this operation runs: with the AES instructions, with SSSE3's byte shuffles, or with
+// the tables of the portable code.
+enum class Path { aesni, shuffles, tables };
+
+Path path() noexcept {
+    const unsigned features = processor::allowedFeatures();
+    if ((features & processor::featureAes) != 0) return Path::aesni;
+    return (features & processor::featureSsse3) != 0 ? Path::shuffles : Path::tables;
+}
 
 // The schedule as the AES instructions take it: each word's first octet first.
 template <std::size_t N>
@@ -203,10 +220,10 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptBlock(const
                                                                           NOctetString& out) const {
     const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
     if (status != NCipherDef::statusOk) return status;
-    if (hardware()) {
-        aesni::encryptBlock(Nr, encryptOctets_.data(), in.data(), out.data());
-    } else {
-        encryptPortable<Nr>(in.data(), out.data(), encryptKeys_.data());
+    switch (path()) {
+        case Path::aesni: aesni::encryptBlock(Nr, encryptOctets_.data(), in.data(), out.data()); break;
+        case Path::shuffles: vperm::encryptBlock(Nr, shuffleEncrypt_.data(), in.data(), out.data()); break;
+        case Path::tables: encryptPortable<Nr>(in.data(), out.data(), encryptKeys_.data()); break;
     }
     return status;
 }
@@ -216,10 +233,10 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptBlock(const
                                                                           NOctetString& out) const {
     const status_type status = checkBlock(keySet_, blockBitCount / 8, in, out);
     if (status != NCipherDef::statusOk) return status;
-    if (hardware()) {
-        aesni::decryptBlock(Nr, decryptOctets_.data(), in.data(), out.data());
-    } else {
-        decryptPortable<Nr>(in.data(), out.data(), decryptKeys_.data());
+    switch (path()) {
+        case Path::aesni: aesni::decryptBlock(Nr, decryptOctets_.data(), in.data(), out.data()); break;
+        case Path::shuffles: vperm::decryptBlock(Nr, shuffleDecrypt_.data(), in.data(), out.data()); break;
+        case Path::tables: decryptPortable<Nr>(in.data(), out.data(), decryptKeys_.data()); break;
     }
     return status;
 }
@@ -227,36 +244,56 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptBlock(const
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptBlocks(const std::uint8_t* in, std::uint8_t* out,
                                                          std::size_t n) const {
-    if (hardware()) return aesni::encryptBlocks(Nr, encryptOctets_.data(), in, out, n);
+    switch (path()) {
+        case Path::aesni: return aesni::encryptBlocks(Nr, encryptOctets_.data(), in, out, n);
+        case Path::shuffles: return vperm::encryptBlocks(Nr, shuffleEncrypt_.data(), in, out, n);
+        case Path::tables: break;
+    }
     for (std::size_t i = 0; i < n; ++i) encryptPortable<Nr>(in + 16 * i, out + 16 * i, encryptKeys_.data());
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptBlocks(const std::uint8_t* in, std::uint8_t* out,
                                                          std::size_t n) const {
-    if (hardware()) return aesni::decryptBlocks(Nr, decryptOctets_.data(), in, out, n);
+    switch (path()) {
+        case Path::aesni: return aesni::decryptBlocks(Nr, decryptOctets_.data(), in, out, n);
+        case Path::shuffles: return vperm::decryptBlocks(Nr, shuffleDecrypt_.data(), in, out, n);
+        case Path::tables: break;
+    }
     for (std::size_t i = 0; i < n; ++i) decryptPortable<Nr>(in + 16 * i, out + 16 * i, decryptKeys_.data());
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptXor(const std::uint8_t* x, const std::uint8_t* in,
                                                       std::uint8_t* out, std::size_t n) const {
-    if (hardware()) return aesni::encryptXor(Nr, encryptOctets_.data(), x, in, out, n);
+    switch (path()) {
+        case Path::aesni: return aesni::encryptXor(Nr, encryptOctets_.data(), x, in, out, n);
+        case Path::shuffles: return vperm::encryptXor(Nr, shuffleEncrypt_.data(), x, in, out, n);
+        case Path::tables: break;
+    }
     xorPortable<Nr, false>(encryptKeys_.data(), x, in, out, n);
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::decryptXor(const std::uint8_t* in, const std::uint8_t* x,
                                                       std::uint8_t* out, std::size_t n) const {
-    if (hardware()) return aesni::decryptXor(Nr, decryptOctets_.data(), in, x, out, n);
+    switch (path()) {
+        case Path::aesni: return aesni::decryptXor(Nr, decryptOctets_.data(), in, x, out, n);
+        case Path::shuffles: return vperm::decryptXor(Nr, shuffleDecrypt_.data(), in, x, out, n);
+        case Path::tables: break;
+    }
     xorPortable<Nr, true>(decryptKeys_.data(), in, x, out, n);
 }
 
 template <unsigned Nk, unsigned Nb, unsigned Nr>
 void NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::encryptFeedback(Feedback kind, std::uint8_t* reg, const std::uint8_t* in,
                                                            std::uint8_t* out, std::size_t n) const {
-    if (hardware()) {
-        return aesni::encryptFeedback(Nr, encryptOctets_.data(), static_cast<int>(kind), reg, in, out, n);
+    switch (path()) {
+        case Path::aesni:
+            return aesni::encryptFeedback(Nr, encryptOctets_.data(), static_cast<int>(kind), reg, in, out, n);
+        case Path::shuffles:
+            return vperm::encryptFeedback(Nr, shuffleEncrypt_.data(), static_cast<int>(kind), reg, in, out, n);
+        case Path::tables: break;
     }
     feedbackBlocks(kind, 16, reg, in, out, n, [this](const std::uint8_t* from, std::uint8_t* to) {
         encryptPortable<Nr>(from, to, encryptKeys_.data());
@@ -268,11 +305,17 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::setKey(const NOcte
     constexpr unsigned keyOctets = 4 * Nk;
     if (key.size() < keyOctets) return NCipherDef::statusBadLength;
 
-    // KeyExpansion of FIPS 197, section 5.2. With the AES instructions at hand, SubWord and
-    // InvMixColumns use them, so that no table lookup depends on the key.
-    const bool constantTime = hardware();
-    const auto substitute = [constantTime](std::uint32_t word) {
-        return constantTime ? aesni::subWord(word) : subWord(word);
+    // KeyExpansion of FIPS 197, section 5.2. With the AES instructions or SSSE3 at hand, SubWord
+    // uses them, so that no table lookup depends on the key; InvMixColumns is arithmetic or the
+    // AES instruction.
+    const Path way = path();
+    const auto substitute = [way](std::uint32_t word) {
+        switch (way) {
+            case Path::aesni: return aesni::subWord(word);
+            case Path::shuffles: return vperm::subWord(word);
+            case Path::tables: break;
+        }
+        return subWord(word);
     };
     round_key_type w{};
     for (unsigned i = 0; i < Nk; ++i) w[i] = byte_order::loadWord<std::uint32_t, true>(key.data() + 4 * i);
@@ -291,7 +334,7 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::setKey(const NOcte
         std::uint32_t* words = d.data() + 4 * round;
         for (unsigned c = 0; c < 4; ++c) words[c] = w[4 * (Nr - round) + c];
         if (round == 0 || round == Nr) continue;
-        if (constantTime) {
+        if (way == Path::aesni) {
             aesni::invMixColumns(words);
         } else {
             for (unsigned c = 0; c < 4; ++c) words[c] = invMixColumn(words[c]);
@@ -303,6 +346,10 @@ NCipherDef::status_type NBlockCipherAlg_Rijndael<Nk, Nb, Nr>::setKey(const NOcte
     decryptKeys_ = d;
     storeOctets(w, encryptOctets_);
     storeOctets(d, decryptOctets_);
+    if ((processor::detectedFeatures() & processor::featureSsse3) != 0) {
+        vperm::prepareEncryptKeys(Nr, encryptOctets_.data(), shuffleEncrypt_.data());
+        vperm::prepareDecryptKeys(Nr, decryptOctets_.data(), shuffleDecrypt_.data());
+    }
     keySet_ = true;
     return NCipherDef::statusOk;
 }

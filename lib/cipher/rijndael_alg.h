@@ -2,10 +2,11 @@
 // NBlockCipherAlg_Rijndael<Nk,Nb,Nr>: AES (FIPS 197) as a block algorithm; <4,4,10> is AES-128,
 // <6,4,12> AES-192 and <8,4,14> AES-256.
 //
-// Each operation checks processor::usesFeature(featureAes) when it runs: with the processor's
-// AES instructions it takes the same time whatever the key and data; the portable code looks
-// up tables at addresses that depend on them, so its timing can reveal the key to a program
-// sharing the processor's caches.
+// Each operation checks the processor's features in use when it runs: with the processor's AES
+// instructions, or else with SSSE3's byte shuffles (rijndael_vperm.h), it takes the same time
+// whatever the key and data; the portable code, for processors with neither, looks up tables at
+// addresses that depend on them, so its timing can reveal the key to a program sharing the
+// processor's caches.
 
 #include <array>
 #include <cstdint>
@@ -67,6 +68,10 @@ private:
     using round_key_octets = std::array<std::uint8_t, 4 * Nb * (Nr + 1)>;
     alignas(16) round_key_octets encryptOctets_{};
     alignas(16) round_key_octets decryptOctets_{};
+    // Both schedules in the layout of the byte-shuffle code, made wherever the processor has
+    // SSSE3, whichever path set the key.
+    alignas(16) round_key_octets shuffleEncrypt_{};
+    alignas(16) round_key_octets shuffleDecrypt_{};
     bool keySet_ = false;
 };
 

@@ -65,10 +65,11 @@ inline std::vector<VectorRecord> readVectorFile(const std::string& name) {
 
 // Runs body with the instructions of the processor that the library can use, then with the
 // AES instructions alone (the 128-bit kernels, where the processor has wider ones), then with
-// its portable code alone; a failure names the run.
+// SSSE3 alone (AES by byte shuffles), then with its portable code alone; a failure names the
+// run.
 template <class Body>
 void forEachPath(Body&& body) {
-    forEachProcessorPath(body, {processor::featureAes});
+    forEachProcessorPath(body, {processor::featureAes, processor::featureSsse3});
 }
 
 inline NOctetString randomOctets(std::mt19937_64& rng, std::size_t n) {
