@@ -12,8 +12,13 @@
 #include "qt_clipboard_store.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -65,6 +70,24 @@ int main(int argc, char** argv) {
         // them; before the first dialog, and kept until the forms are gone.
         const std::unique_ptr<QTranslator> qtTexts = kit::InstallQtTranslations();
         platform::setClipboardStore(std::make_unique<platform::QtClipboardStore>());
+        // Ctrl+V in a field: Qt's clipboard would wait for another program on the GUI thread,
+        // for a stopped one many seconds; the store learns first, within its bounded wait,
+        // whether that program offers text at all.
+        kit::SetPasteSource([]() -> std::optional<QString> {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            if (!clipboard->ownsClipboard()) {
+                platform::ClipboardStore& store = platform::clipboardStore();
+                if (!store.acquire()) return std::nullopt;
+                const std::vector<std::uint32_t> formats = store.formats();
+                store.release();
+                if (std::find(formats.begin(), formats.end(), platform::CF_UNICODETEXT) == formats.end()) {
+                    return std::nullopt;
+                }
+            }
+            const QMimeData* mime = clipboard->mimeData();
+            if (mime == nullptr || !mime->hasText()) return std::nullopt;
+            return mime->text();
+        });
         kit::SetServices(std::make_unique<kit::QtServices>());
 
         // The forms, in this order; the first is the main window (a top-level window with its

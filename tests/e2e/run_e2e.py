@@ -292,16 +292,11 @@ class XSession:
 
     # -- input --
 
-    def point(self, x, y):
-        """Moves the pointer to (x, y). xdotool's --sync waits for the pointer to move, and when it
-        already stands there that wait only ends at xdotool's own time-out, some 15 seconds
-        later: the move is left out then."""
-        where = dict(line.split("=", 1) for line in self.xdotool("getmouselocation", "--shell").split())
-        if (int(where["X"]), int(where["Y"])) != (x, y):
-            self.xdotool("mousemove", "--sync", x, y)
-
     def click(self, x, y, button=1):
-        self.point(x, y)
+        # With --sync xdotool waits for the pointer's motion; where the pointer already stands
+        # that wait ends only at xdotool's own time-out, some 15 seconds later. Slow, and kept:
+        # clicks at a person's pace, not faster.
+        self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", button)
 
     def key(self, *keys):
@@ -610,11 +605,11 @@ def scenario_large_paste(c):
     started = time.monotonic()
     app.x.key("ctrl+a", "ctrl+v")
     # The next tab (the first, DES / AES) is drawn once the paste is taken, cleaned up and
-    # painted.
-    sheet_box = (0, 0, 700, 420)
-    before = app.region(sheet_box).data
+    # painted: the place of the algorithm list changes (the field's blinking caret is not in it).
+    algs_box = HASH["HashAlgs"]
+    before = app.region(algs_box).data
     app.x.key("ctrl+Tab")
-    wait_for(lambda: app.region(sheet_box).data != before, "the DES / AES page to show after the paste")
+    wait_for(lambda: app.region(algs_box).data != before, "the DES / AES page to show after the paste")
     log("    paste to the next tab drawn: %.2f s" % (time.monotonic() - started))
     app.page = "DES / AES"
     # The pasted text leaves the clipboard: the clicks that follow classify it again.
@@ -893,7 +888,7 @@ def right_click_time(app, box):
     menu is closed again); Fail when it takes longer than MENU_BOUND."""
     app.x.key("Escape")
     wait_for(lambda: not app.x.popup_menus(), "no popup menu")
-    app.x.point(*app.at(box, 20, 10))
+    app.x.xdotool("mousemove", "--sync", *app.at(box, 20, 10))
     before = set(app.x.windows(".*", app.process.pid))
     start = time.monotonic()
     app.x.xdotool("click", 3)

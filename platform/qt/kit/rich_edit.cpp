@@ -33,6 +33,17 @@ QString CleanControlText(QString text) {
 
 namespace {
 
+PasteSource& pasteSource() {
+    static PasteSource source;
+    return source;
+}
+
+}  // namespace
+
+void SetPasteSource(PasteSource source) { pasteSource() = std::move(source); }
+
+namespace {
+
 constexpr int margin = 3;  // pixels between the frame and the first cell or row
 // The undo history keeps at most this many removed characters (the latest step always).
 constexpr qsizetype undoCharLimit = qsizetype{1} << 26;
@@ -620,9 +631,14 @@ void RichEdit::cut() {
 
 void RichEdit::paste() {
     if (readOnly_) return;
-    const QMimeData* source = QGuiApplication::clipboard()->mimeData();
-    if (source == nullptr || !source->hasText()) return;
-    ReplaceSelection(CleanControlText(source->text()), Edit::User);
+    std::optional<QString> text;
+    if (pasteSource()) {
+        text = pasteSource()();
+    } else if (const QMimeData* source = QGuiApplication::clipboard()->mimeData(); source != nullptr && source->hasText()) {
+        text = source->text();
+    }
+    if (!text) return;
+    ReplaceSelection(CleanControlText(std::move(*text)), Edit::User);
 }
 
 void RichEdit::undo() {

@@ -23,11 +23,18 @@
 #include <QBasicTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kit {
 
 class PopupMenu;
+
+// Where paste() and Ctrl+V take their text from: nullopt when the clipboard offers none. By
+// default the system clipboard through Qt; the program installs one that gives up on another
+// program that does not answer in time, where Qt would wait for it on the GUI thread.
+using PasteSource = std::function<std::optional<QString>()>;
+void SetPasteSource(PasteSource source);
 
 class RichEdit : public QAbstractScrollArea, public Control {
 public:

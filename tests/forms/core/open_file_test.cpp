@@ -39,7 +39,7 @@ TEST(OpenFileData, TextByFilterIndex) {
         {"hex file: the text as it stands", "0x01, 0x02\n12 3g", 1, LetterCase::Upper, u"0x01, 0x02\n12 3g"},
         {"hex file: the ANSI code page", "\x83\x41\x5C", 1, LetterCase::Lower, u"\u30A2\\"},
         {"hex file: an invalid octet replaced", "a\x80" "b\x83", 1, LetterCase::Lower, u"a\uFFFDb\uFFFD"},
-        {"hex file: a zero octet kept", std::string_view("1\0" "2", 3), 1, LetterCase::Lower, std::u16string_view(u"1\0" "2", 3)},
+        {"hex file: a zero octet shown as a replacement", std::string_view("1\0" "2", 3), 1, LetterCase::Lower, u"1\uFFFD2"},
         {"binary file, lower case", std::string_view("\0\xFF\xAB", 3), 2, LetterCase::Lower, u"00ffab"},
         {"binary file, upper case", std::string_view("\0\xFF\xAB", 3), 2, LetterCase::Upper, u"00FFAB"},
         {"empty hex file", "", 1, LetterCase::Lower, u""},
