@@ -1,7 +1,9 @@
 #pragma once
 // The processor's own instructions that the library can use in place of its portable code:
 // AES and carry-less multiplication for the block ciphers, the SHA extensions for SHA-1 and
-// SHA-256, and the vector and multiply-add extensions for the arithmetic of long numbers.
+// SHA-256, AVX2 with the BMI rotates and bit operations for the SHA digests on processors
+// without those extensions (and for SHA-512), and the vector and multiply-add extensions for
+// the arithmetic of long numbers.
 //
 // What the processor has is read once, when the library first asks; while the environment
 // variable QUORVEL_PORTABLE holds a value other than "" or "0" at that moment, the library takes
@@ -21,7 +23,8 @@ enum Feature : unsigned {
     featureAvx512Ifma = 1u << 4, // AVX-512 IFMA52 with VL and BW
     featureMulx = 1u << 5,       // BMI2 and ADX
     featureVaes = 1u << 6,       // VAES on 512-bit registers, with AVX-512 F
-    featureAll = (1u << 7) - 1,
+    featureBmi2 = 1u << 7,       // BMI1 and BMI2 (andn, rorx)
+    featureAll = (1u << 8) - 1,
 };
 
 // The features this processor (and its operating system) supports, none under QUORVEL_PORTABLE.
