@@ -147,8 +147,12 @@ QUORVEL_AVX2_BMI2 void sha1TableStep(std::uint32_t (&v)[5], std::uint32_t kw) {
     v[b] = rotateLeft(v[b], 30);
 }
 
+// The steps of one block from the table, the half of each group given by Half. The table is
+// read one word at a time (volatile): the compiler would otherwise load neighbouring words
+// into one vector register and take them out again one by one.
 template <std::size_t Half, std::size_t... T>
-QUORVEL_AVX2_BMI2 void sha1TableSteps(std::uint32_t (&v)[5], const std::uint32_t* kw, std::index_sequence<T...>) {
+QUORVEL_AVX2_BMI2 void sha1TableSteps(std::uint32_t (&v)[5], const volatile std::uint32_t* kw,
+                                      std::index_sequence<T...>) {
     (sha1TableStep<T>(v, kw[8 * (T / 4) + 4 * Half + T % 4]), ...);
 }
 

@@ -238,9 +238,12 @@ QUORVEL_AVX2_BMI2 void sha2TableRound(Word (&v)[8], Word& bc, Word kw) {
     bc = ab;
 }
 
-// The rounds of one block from the table, the half of each group given by Half.
+// The rounds of one block from the table, the half of each group given by Half. The table is
+// read one word at a time (volatile): the compiler would otherwise load neighbouring words
+// into one vector register and take them out again one by one, or take them from the
+// registers of the schedule, both with more instructions than a load.
 template <class Word, std::size_t Half, std::size_t... T>
-QUORVEL_AVX2_BMI2 void sha2TableRounds(Word (&v)[8], Word& bc, const Word* kw, std::index_sequence<T...>) {
+QUORVEL_AVX2_BMI2 void sha2TableRounds(Word (&v)[8], Word& bc, const volatile Word* kw, std::index_sequence<T...>) {
     constexpr std::size_t perGroup = 16 / sizeof(Word);
     (sha2TableRound<Word, T>(v, bc, kw[2 * perGroup * (T / perGroup) + perGroup * Half + T % perGroup]), ...);
 }
