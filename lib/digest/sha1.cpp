@@ -147,14 +147,15 @@ QUORVEL_AVX2_BMI2 void sha1TableStep(std::uint32_t (&v)[5], std::uint32_t kw) {
     v[b] = rotateLeft(v[b], 30);
 }
 
-// The steps of one block from the table, the half of each group given by Half. The table is
-// read one word at a time (volatile): the compiler would otherwise load neighbouring words
-// into one vector register and take them out again one by one.
+// The steps of one block from the table, the half of each group given by Half.
 template <std::size_t Half, std::size_t... T>
-QUORVEL_AVX2_BMI2 void sha1TableSteps(std::uint32_t (&v)[5], const volatile std::uint32_t* kw,
-                                      std::index_sequence<T...>) {
+QUORVEL_AVX2_BMI2 void sha1TableSteps(std::uint32_t (&v)[5], const std::uint32_t* kw, std::index_sequence<T...>) {
     (sha1TableStep<T>(v, kw[8 * (T / 4) + 4 * Half + T % 4]), ...);
 }
+
+// After the table is written: the steps read it from memory, one word per addition, where the
+// compiler would otherwise take the words out of the schedule's vector registers one by one.
+QUORVEL_AVX2_BMI2 void tableWritten(const void* table) { __asm__ volatile("" : : "r"(table) : "memory"); }
 
 template <int N>
 QUORVEL_AVX2_BMI2 __m256i rotateLeftx8(__m256i x) {
@@ -181,6 +182,7 @@ QUORVEL_AVX2_BMI2 void sha1ScheduleGroup(__m256i (&x)[8], std::uint32_t* kw) {
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * G),
                        _mm256_add_epi32(w, _mm256_set1_epi32(static_cast<int>(sha1K[G / 5]))));
+    tableWritten(kw);
 }
 
 // Steps 4G to 4G + 3 of the first block with the schedule of group G + 4.
@@ -213,6 +215,7 @@ __attribute__((target("avx2,bmi,bmi2"))) void sha1Avx2Compress(NSha1::chain_type
             _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * i),
                                _mm256_add_epi32(x[i], _mm256_set1_epi32(static_cast<int>(sha1K[0]))));
         }
+        tableWritten(kw);
         std::uint32_t v[5] = {chain[0], chain[1], chain[2], chain[3], chain[4]};
         sha1FirstBlock(v, x, kw, std::make_index_sequence<20>());
         for (std::size_t i = 0; i < 5; ++i) chain[i] += v[i];

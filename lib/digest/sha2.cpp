@@ -238,12 +238,9 @@ QUORVEL_AVX2_BMI2 void sha2TableRound(Word (&v)[8], Word& bc, Word kw) {
     bc = ab;
 }
 
-// The rounds of one block from the table, the half of each group given by Half. The table is
-// read one word at a time (volatile): the compiler would otherwise load neighbouring words
-// into one vector register and take them out again one by one, or take them from the
-// registers of the schedule, both with more instructions than a load.
+// The rounds of one block from the table, the half of each group given by Half.
 template <class Word, std::size_t Half, std::size_t... T>
-QUORVEL_AVX2_BMI2 void sha2TableRounds(Word (&v)[8], Word& bc, const volatile Word* kw, std::index_sequence<T...>) {
+QUORVEL_AVX2_BMI2 void sha2TableRounds(Word (&v)[8], Word& bc, const Word* kw, std::index_sequence<T...>) {
     constexpr std::size_t perGroup = 16 / sizeof(Word);
     (sha2TableRound<Word, T>(v, bc, kw[2 * perGroup * (T / perGroup) + perGroup * Half + T % perGroup]), ...);
 }
@@ -255,6 +252,10 @@ QUORVEL_AVX2_BMI2 __m256i loadPair(const std::uint8_t* first, const std::uint8_t
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
     return _mm256_shuffle_epi8(both, swap);
 }
+
+// After the table is written: the rounds read it from memory, one word per addition, where the
+// compiler would otherwise take the words out of the schedule's vector registers one by one.
+QUORVEL_AVX2_BMI2 void tableWritten(const void* table) { __asm__ volatile("" : : "r"(table) : "memory"); }
 
 QUORVEL_AVX2_BMI2 __m256i xor3(__m256i x, __m256i y, __m256i z) {
     return _mm256_xor_si256(_mm256_xor_si256(x, y), z);
@@ -285,6 +286,7 @@ QUORVEL_AVX2_BMI2 void sha256ScheduleGroup(__m256i (&x)[4], std::uint32_t* kw) {
     w = _mm256_blend_epi32(low, high, 0xcc);
     _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * G),
                        _mm256_add_epi32(w, _mm256_load_si256(reinterpret_cast<const __m256i*>(sha256PairedK.data() + 8 * G))));
+    tableWritten(kw);
 }
 
 // Rounds 4G to 4G + 3 of the first block with the schedule of group G + 4.
@@ -316,6 +318,7 @@ __attribute__((target("avx2,bmi,bmi2"))) void sha256Avx2Compress(std::uint32_t* 
                                _mm256_add_epi32(x[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(
                                                           sha256PairedK.data() + 8 * i))));
         }
+        tableWritten(kw);
         std::uint32_t v[8];
         for (std::size_t i = 0; i < 8; ++i) v[i] = chain[i];
         std::uint32_t bc = v[1] ^ v[2];
@@ -354,6 +357,7 @@ QUORVEL_AVX2_BMI2 void sha512ScheduleGroup(__m256i (&x)[8], std::uint64_t* kw) {
                          _mm256_add_epi64(sha512Sigma0x4(w15), sha512Sigma1x4(x[(G + 7) % 8])));
     _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 4 * G),
                        _mm256_add_epi64(w, _mm256_load_si256(reinterpret_cast<const __m256i*>(sha512PairedK.data() + 4 * G))));
+    tableWritten(kw);
 }
 
 // Rounds 2G and 2G + 1 of the first block with the schedule of group G + 8.
@@ -385,6 +389,7 @@ __attribute__((target("avx2,bmi,bmi2"))) void sha512Avx2Compress(std::uint64_t* 
                                _mm256_add_epi64(x[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(
                                                           sha512PairedK.data() + 4 * i))));
         }
+        tableWritten(kw);
         std::uint64_t v[8];
         for (std::size_t i = 0; i < 8; ++i) v[i] = chain[i];
         std::uint64_t bc = v[1] ^ v[2];
