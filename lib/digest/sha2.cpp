@@ -261,15 +261,16 @@ QUORVEL_AVX2_BMI2 __m256i xor3(__m256i x, __m256i y, __m256i z) {
     return _mm256_xor_si256(_mm256_xor_si256(x, y), z);
 }
 
-// SHA-256's sigma0 (ROTR 7, ROTR 18, SHR 3) and sigma1 (ROTR 17, ROTR 19, SHR 10) on 32-bit lanes.
+// SHA-256's sigma0 (ROTR 7, ROTR 18, SHR 3) on 32-bit lanes.
 QUORVEL_AVX2_BMI2 __m256i sha256Sigma0x8(__m256i x) {
     return xor3(_mm256_xor_si256(_mm256_srli_epi32(x, 7), _mm256_slli_epi32(x, 25)),
                 _mm256_xor_si256(_mm256_srli_epi32(x, 18), _mm256_slli_epi32(x, 14)), _mm256_srli_epi32(x, 3));
 }
 
-QUORVEL_AVX2_BMI2 __m256i sha256Sigma1x8(__m256i x) {
-    return xor3(_mm256_xor_si256(_mm256_srli_epi32(x, 17), _mm256_slli_epi32(x, 15)),
-                _mm256_xor_si256(_mm256_srli_epi32(x, 19), _mm256_slli_epi32(x, 13)), _mm256_srli_epi32(x, 10));
+// sigma1 of words that stand twice in a 64-bit lane (x, x): shifting the lane right by 17 and
+// 19 leaves ROTR 17 and ROTR 19 of x in its low half, where the result is.
+QUORVEL_AVX2_BMI2 __m256i sha256Sigma1Doubled(__m256i xx) {
+    return xor3(_mm256_srli_epi64(xx, 17), _mm256_srli_epi64(xx, 19), _mm256_srli_epi32(xx, 10));
 }
 
 // Words 4G to 4G + 3 of both blocks (G from 4 to 15) in place of words 4G - 16 to 4G - 13, and
@@ -281,9 +282,12 @@ QUORVEL_AVX2_BMI2 void sha256ScheduleGroup(__m256i (&x)[4], std::uint32_t* kw) {
     const __m256i w15 = _mm256_alignr_epi8(x[(G + 1) % 4], w, 4);            // W[t-15..t-12]
     const __m256i w7 = _mm256_alignr_epi8(x[(G + 3) % 4], x[(G + 2) % 4], 4);  // W[t-7..t-4]
     const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(w, w7), sha256Sigma0x8(w15));
-    const __m256i low = _mm256_add_epi32(sum, sha256Sigma1x8(_mm256_shuffle_epi32(x[(G + 3) % 4], 0xee)));
-    const __m256i high = _mm256_add_epi32(sum, sha256Sigma1x8(_mm256_shuffle_epi32(low, 0x44)));
-    w = _mm256_blend_epi32(low, high, 0xcc);
+    // (W[t-2], W[t-2], W[t-1], W[t-1]): the two results in lanes 0 and 2, moved to lanes 0 and 1.
+    const __m256i sigma1Before = sha256Sigma1Doubled(_mm256_shuffle_epi32(x[(G + 3) % 4], 0xfa));
+    const __m256i low = _mm256_add_epi32(sum, _mm256_shuffle_epi32(sigma1Before, 0x08));
+    // (W[t], W[t], W[t+1], W[t+1]): the results moved to lanes 2 and 3.
+    const __m256i sigma1Here = sha256Sigma1Doubled(_mm256_shuffle_epi32(low, 0x50));
+    w = _mm256_blend_epi32(low, _mm256_add_epi32(sum, _mm256_shuffle_epi32(sigma1Here, 0x80)), 0xcc);
     _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * G),
                        _mm256_add_epi32(w, _mm256_load_si256(reinterpret_cast<const __m256i*>(sha256PairedK.data() + 8 * G))));
     tableWritten(kw);
