@@ -339,10 +339,13 @@ __attribute__((target("avx2,bmi,bmi2"))) void sha256Avx2Compress(std::uint32_t* 
     }
 }
 
-// SHA-512's sigma0 (ROTR 1, ROTR 8, SHR 7) and sigma1 (ROTR 19, ROTR 61, SHR 6) on 64-bit lanes.
+// SHA-512's sigma0 (ROTR 1, ROTR 8, SHR 7) and sigma1 (ROTR 19, ROTR 61, SHR 6) on 64-bit lanes;
+// ROTR 8 moves whole octets, one shuffle.
 QUORVEL_AVX2_BMI2 __m256i sha512Sigma0x4(__m256i x) {
+    const __m256i rotateOctet = _mm256_set_epi64x(0x080f0e0d0c0b0a09, 0x0007060504030201, 0x080f0e0d0c0b0a09,
+                                                  0x0007060504030201);
     return xor3(_mm256_xor_si256(_mm256_srli_epi64(x, 1), _mm256_slli_epi64(x, 63)),
-                _mm256_xor_si256(_mm256_srli_epi64(x, 8), _mm256_slli_epi64(x, 56)), _mm256_srli_epi64(x, 7));
+                _mm256_shuffle_epi8(x, rotateOctet), _mm256_srli_epi64(x, 7));
 }
 
 QUORVEL_AVX2_BMI2 __m256i sha512Sigma1x4(__m256i x) {
