@@ -178,7 +178,8 @@ QUORVEL_AVX2_BMI2 void sha1ScheduleGroup(__m256i (&x)[8], std::uint32_t* kw) {
     } else {
         // W[t-6..t-3] ^ W[t-16..t-13] ^ W[t-28..t-25] ^ W[t-32..t-29].
         const __m256i w6 = _mm256_alignr_epi8(x[(G + 7) % 8], x[(G + 6) % 8], 8);
-        w = rotateLeftx8<2>(_mm256_xor_si256(_mm256_xor_si256(w6, x[(G + 4) % 8]), _mm256_xor_si256(x[(G + 1) % 8], w)));
+        w = rotateLeftx8<2>(
+            _mm256_xor_si256(_mm256_xor_si256(w6, x[(G + 4) % 8]), _mm256_xor_si256(x[(G + 1) % 8], w)));
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * G),
                        _mm256_add_epi32(w, _mm256_set1_epi32(static_cast<int>(sha1K[G / 5]))));

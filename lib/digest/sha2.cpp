@@ -288,8 +288,8 @@ QUORVEL_AVX2_BMI2 void sha256ScheduleGroup(__m256i (&x)[4], std::uint32_t* kw) {
     // (W[t], W[t], W[t+1], W[t+1]): the results moved to lanes 2 and 3.
     const __m256i sigma1Here = sha256Sigma1Doubled(_mm256_shuffle_epi32(low, 0x50));
     w = _mm256_blend_epi32(low, _mm256_add_epi32(sum, _mm256_shuffle_epi32(sigma1Here, 0x80)), 0xcc);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * G),
-                       _mm256_add_epi32(w, _mm256_load_si256(reinterpret_cast<const __m256i*>(sha256PairedK.data() + 8 * G))));
+    const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(sha256PairedK.data() + 8 * G));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * G), _mm256_add_epi32(w, k));
     tableWritten(kw);
 }
 
@@ -362,8 +362,8 @@ QUORVEL_AVX2_BMI2 void sha512ScheduleGroup(__m256i (&x)[8], std::uint64_t* kw) {
     const __m256i w7 = _mm256_alignr_epi8(x[(G + 5) % 8], x[(G + 4) % 8], 8);  // W[t-7], W[t-6]
     w = _mm256_add_epi64(_mm256_add_epi64(w, w7),
                          _mm256_add_epi64(sha512Sigma0x4(w15), sha512Sigma1x4(x[(G + 7) % 8])));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 4 * G),
-                       _mm256_add_epi64(w, _mm256_load_si256(reinterpret_cast<const __m256i*>(sha512PairedK.data() + 4 * G))));
+    const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(sha512PairedK.data() + 4 * G));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 4 * G), _mm256_add_epi64(w, k));
     tableWritten(kw);
 }
 

@@ -58,7 +58,8 @@ TEST_P(ProcessorPath, SameDigestOnEveryPath) {
         SCOPED_TRACE("length " + std::to_string(n));
         const NOctetString message = randomOctets(rng, n);
         const std::string portable = toHex(digestWith(0, id, message));
-        for (const path_type& path : paths) EXPECT_EQ(toHex(digestWith(path.features, id, message)), portable) << path.name;
+        for (const path_type& path : paths)
+            EXPECT_EQ(toHex(digestWith(path.features, id, message)), portable) << path.name;
     }
     // Many blocks in one compress call, odd and even counts, with tails of none, some and all
     // but one octet of a block.
@@ -66,7 +67,8 @@ TEST_P(ProcessorPath, SameDigestOnEveryPath) {
         SCOPED_TRACE("length " + std::to_string(n));
         const NOctetString message = randomOctets(rng, n);
         const std::string expected = toHex(opensslDigestOf(opensslDigest(id), message));
-        for (const path_type& path : paths) EXPECT_EQ(toHex(digestWith(path.features, id, message)), expected) << path.name;
+        for (const path_type& path : paths)
+            EXPECT_EQ(toHex(digestWith(path.features, id, message)), expected) << path.name;
     }
 }
 
