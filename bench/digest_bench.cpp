@@ -1,6 +1,6 @@
-// The digests beside OpenSSL's EVP digests over 16 KiB and 1 MiB messages, with the SHA
-// instructions of the processor turned off on both sides and as the processor has them
-// (instruction_runs.h).
+// The digests beside OpenSSL's EVP digests over 16 KiB and 1 MiB messages, in three runs
+// (instruction_runs.h): without the processor's own instructions on both sides, then with AVX2
+// and BMI2 but without the SHA extensions on both sides, then as the processor has them.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -20,9 +20,15 @@ namespace {
 
 using quorvel::NOctetString;
 
-// The SHA extensions are bit 29 of OpenSSL's second capability word (CPUID leaf 7, EBX).
-const bool labelled = vantaro::bench::runWithoutInstructionsFirst(":~0x20000000", "SHA instructions",
-                                                                   quorvel::processor::featureSha);
+// OpenSSL's capability bits (OPENSSL_ia32cap): in the first word SSSE3 (bit 41) and AVX (bit 60),
+// in the second BMI1 (3), AVX2 (5), BMI2 (8), AVX-512 F (16), DQ (17), ADX (19), IFMA (21),
+// the SHA extensions (29), AVX-512 BW (30) and VL (31). Without them its digests take their
+// plain integer code, as ours do their portable code.
+constexpr unsigned withoutSha = quorvel::processor::featureAll & ~quorvel::processor::featureSha;
+const bool labelled = vantaro::bench::runInstructionRunsFirst(
+    {{"without instructions", "~0x1000020000000000:~0xe02b0128", 0},
+     {"AVX2 and BMI2 without the SHA extensions", ":~0x20000000", withoutSha}},
+    "digest instructions");
 
 struct algorithm_type {
     const char* name;
@@ -31,8 +37,12 @@ struct algorithm_type {
 };
 
 constexpr algorithm_type algorithms[] = {
-    {"MD5", quorvel::hashMd5, "MD5"},          {"SHA1", quorvel::hashSha1, "SHA1"},
-    {"SHA256", quorvel::hashSha256, "SHA256"}, {"SHA512", quorvel::hashSha512, "SHA512"},
+    {"MD5", quorvel::hashMd5, "MD5"},
+    {"SHA1", quorvel::hashSha1, "SHA1"},
+    {"SHA224", quorvel::hashSha224, "SHA224"},
+    {"SHA256", quorvel::hashSha256, "SHA256"},
+    {"SHA384", quorvel::hashSha384, "SHA384"},
+    {"SHA512", quorvel::hashSha512, "SHA512"},
     {"RIPEMD160", quorvel::hashRipemd160, "RIPEMD160"},
 };
 

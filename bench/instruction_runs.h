@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -94,6 +95,61 @@ inline bool runWithoutInstructionsFirst(const char* opensslMask, const char* wha
                   quorvel::processor::usesFeature(feature) ? "in use" : "not in use",
                   quorvel::processor::allowedFeatures());
     benchmark::AddCustomContext(std::string("quorvel ") + what, used);
+    return true;
+}
+
+// One run of several: OpenSSL's capability mask and our feature set (0: the portable code,
+// chosen with QUORVEL_PORTABLE=1 as in the run above).
+struct instruction_run_type {
+    const char* label;
+    const char* opensslMask;
+    unsigned features;
+};
+
+// Runs each of `before` in a child of its own, one after the other, unless OPENSSL_ia32cap is
+// set already; then labels this run, which uses what the processor has (or, in a child, the
+// run it was started for: VANTARO_BENCH_FEATURES holds its feature set and
+// VANTARO_BENCH_RUN its label).
+inline bool runInstructionRunsFirst(std::initializer_list<instruction_run_type> before, const char* what) {
+    constexpr const char* capabilityVariable = "OPENSSL_ia32cap";
+    constexpr const char* featuresVariable = "VANTARO_BENCH_FEATURES";
+    constexpr const char* labelVariable = "VANTARO_BENCH_RUN";
+    if (std::getenv(capabilityVariable) == nullptr) {
+        std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        std::vector<std::string> args;
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t end = all.find('\0', at);
+            args.push_back(all.substr(at, end - at));
+            at = end == std::string::npos ? all.size() : end + 1;
+        }
+        for (const instruction_run_type& run : before) {
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0) {
+                setenv(capabilityVariable, run.opensslMask, 1);
+                setenv(labelVariable, run.label, 1);
+                setenv(featuresVariable, std::to_string(run.features).c_str(), 1);
+                if (run.features == 0) setenv("QUORVEL_PORTABLE", "1", 1);
+                std::vector<char*> argv;
+                for (std::string& arg : args) argv.push_back(arg.data());
+                argv.push_back(nullptr);
+                execv("/proc/self/exe", argv.data());
+                std::_Exit(127);
+            }
+            if (child > 0) waitpid(child, nullptr, 0);
+        }
+    }
+    if (const char* features = std::getenv(featuresVariable))
+        quorvel::processor::allowFeatures(static_cast<unsigned>(std::strtoul(features, nullptr, 10)));
+    const char* label = std::getenv(labelVariable);
+    const char* mask = std::getenv(capabilityVariable);
+    char ours[32];
+    std::snprintf(ours, sizeof ours, "0x%x", quorvel::processor::allowedFeatures());
+    benchmark::AddCustomContext("run", label == nullptr ? "as the processor has them" : label);
+    benchmark::AddCustomContext(std::string("OpenSSL ") + what,
+                                mask == nullptr ? "as the processor has them" : std::string("masked: ") + mask);
+    benchmark::AddCustomContext(std::string("quorvel features in use"), ours);
     return true;
 }
 

@@ -47,6 +47,7 @@ unsigned readFeatures() noexcept {
     if (avx512f && bit(b7, 21) && bit(b7, 30) && bit(b7, 31)) features |= featureAvx512Ifma;  // IFMA, BW, VL
     if (avx512f && bit(c7, 9)) features |= featureVaes;
     if (bit(b7, 8) && bit(b7, 19)) features |= featureMulx;  // BMI2 and ADX
+    if (bit(b7, 3) && bit(b7, 8)) features |= featureBmi2;   // BMI1 and BMI2
 #endif
     return features;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The processor's own instructions that the library can use in place of its portable code:
 // AES and carry-less multiplication for the block ciphers (or SSSE3's byte shuffles where the
-// AES instructions are missing), the SHA extensions for SHA-1 and
-// SHA-256, and the vector and multiply-add extensions for the arithmetic of long numbers.
+// AES instructions are missing), the SHA extensions for SHA-1 and SHA-256, AVX2 with the BMI
+// rotates and bit operations for the SHA digests on processors without those extensions (and
+// for SHA-512), and the vector and multiply-add extensions for the arithmetic of long numbers.
 //
 // What the processor has is read once, when the library first asks; while the environment
 // variable QUORVEL_PORTABLE holds a value other than "" or "0" at that moment, the library takes
@@ -23,7 +24,8 @@ enum Feature : unsigned {
     featureMulx = 1u << 5,       // BMI2 and ADX
     featureVaes = 1u << 6,       // VAES on 512-bit registers, with AVX-512 F
     featureSsse3 = 1u << 7,      // SSSE3 (byte shuffles): AES without the AES instructions
-    featureAll = (1u << 8) - 1,
+    featureBmi2 = 1u << 8,       // BMI1 and BMI2 (andn, rorx)
+    featureAll = (1u << 9) - 1,
 };
 
 // The features this processor (and its operating system) supports, none under QUORVEL_PORTABLE.

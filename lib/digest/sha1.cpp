@@ -1,5 +1,6 @@
-// SHA-1: the block function of FIPS 180-4 section 6.1.2, portable and with the processor's
-// SHA extensions where it has them.
+// SHA-1: the block function of FIPS 180-4 section 6.1.2, portable, with the processor's SHA
+// extensions where it has them, and otherwise where it has AVX2 and BMI2 with the message
+// schedule of two blocks at a time in vector registers and the steps with the BMI rotates.
 
 #include "digest/sha1.h"
 
@@ -10,6 +11,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUORVEL_SHA1_NI 1
+#define QUORVEL_SHA1_AVX2 1
 #endif
 
 namespace quorvel {
@@ -114,6 +116,124 @@ __attribute__((target("sha,sse4.1"))) void sha1NiCompress(NSha1::chain_type& cha
 
 #endif
 
+#ifdef QUORVEL_SHA1_AVX2
+
+// The message schedule of two blocks at a time: each 256-bit register holds four consecutive
+// words of the schedule, those of the first block in its low half and those of the second in
+// its high half. Words 16 to 31 follow the definition, W[t] = ROTL1(W[t-3] ^ W[t-8] ^ W[t-14]
+// ^ W[t-16]), where the last word of a group needs the first one of the same group; from word
+// 32 on the equivalent W[t] = ROTL2(W[t-6] ^ W[t-16] ^ W[t-28] ^ W[t-32]) reaches back at
+// least six words, so that a group of four takes no word of itself. A window of 32 words per
+// block stays in registers; each group with its constant added goes to a table from which the
+// steps of the first block read the low halves and then those of the second block the high
+// halves. The steps are the portable ones compiled with BMI1 and BMI2 (rorx, andn).
+
+#define QUORVEL_AVX2_BMI2 __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline
+
+constexpr std::uint32_t sha1K[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
+
+// Step T with K + W given.
+template <std::size_t T>
+QUORVEL_AVX2_BMI2 void sha1TableStep(std::uint32_t (&v)[5], std::uint32_t kw) {
+    constexpr std::size_t a = (80 - T) % 5, b = (a + 1) % 5, c = (a + 2) % 5, d = (a + 3) % 5, e = (a + 4) % 5;
+    std::uint32_t f;
+    if constexpr (T < 20)
+        f = (v[b] & v[c]) + (~v[b] & v[d]);  // Ch
+    else if constexpr (T < 40 || T >= 60)
+        f = v[b] ^ v[c] ^ v[d];  // Parity
+    else
+        f = (v[b] & v[c]) + (v[d] & (v[b] ^ v[c]));  // Maj
+    v[e] += rotateLeft(v[a], 5) + f + kw;
+    v[b] = rotateLeft(v[b], 30);
+}
+
+// The steps of one block from the table, the half of each group given by Half.
+template <std::size_t Half, std::size_t... T>
+QUORVEL_AVX2_BMI2 void sha1TableSteps(std::uint32_t (&v)[5], const std::uint32_t* kw, std::index_sequence<T...>) {
+    (sha1TableStep<T>(v, kw[8 * (T / 4) + 4 * Half + T % 4]), ...);
+}
+
+// After the table is written: the steps read it from memory, one word per addition, where the
+// compiler would otherwise take the words out of the schedule's vector registers one by one.
+QUORVEL_AVX2_BMI2 void tableWritten(const void* table) { __asm__ volatile("" : : "r"(table) : "memory"); }
+
+template <int N>
+QUORVEL_AVX2_BMI2 __m256i rotateLeftx8(__m256i x) {
+    return _mm256_or_si256(_mm256_slli_epi32(x, N), _mm256_srli_epi32(x, 32 - N));
+}
+
+// Words 4G to 4G + 3 of both blocks (G from 4 to 19) in place of words 4G - 32 to 4G - 29, and
+// into the table with their constant.
+template <std::size_t G>
+QUORVEL_AVX2_BMI2 void sha1ScheduleGroup(__m256i (&x)[8], std::uint32_t* kw) {
+    __m256i& w = x[G % 8];
+    if constexpr (G < 8) {
+        // W[t-16..t-13] ^ W[t-14..t-11] ^ W[t-8..t-5] ^ (W[t-3], W[t-2], W[t-1], 0); then W[t],
+        // rotated once more, goes into the last lane.
+        const __m256i w16 = x[(G + 4) % 8];
+        __m256i sum = _mm256_xor_si256(w16, _mm256_alignr_epi8(x[(G + 5) % 8], w16, 8));
+        sum = _mm256_xor_si256(_mm256_xor_si256(sum, x[(G + 6) % 8]), _mm256_srli_si256(x[(G + 7) % 8], 4));
+        const __m256i rotated = rotateLeftx8<1>(sum);
+        w = _mm256_xor_si256(rotated, rotateLeftx8<1>(_mm256_slli_si256(rotated, 12)));
+    } else {
+        // W[t-6..t-3] ^ W[t-16..t-13] ^ W[t-28..t-25] ^ W[t-32..t-29].
+        const __m256i w6 = _mm256_alignr_epi8(x[(G + 7) % 8], x[(G + 6) % 8], 8);
+        w = rotateLeftx8<2>(
+            _mm256_xor_si256(_mm256_xor_si256(w6, x[(G + 4) % 8]), _mm256_xor_si256(x[(G + 1) % 8], w)));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * G),
+                       _mm256_add_epi32(w, _mm256_set1_epi32(static_cast<int>(sha1K[G / 5]))));
+    tableWritten(kw);
+}
+
+// Steps 4G to 4G + 3 of the first block with the schedule of group G + 4.
+template <std::size_t G>
+QUORVEL_AVX2_BMI2 void sha1FirstBlockGroup(std::uint32_t (&v)[5], __m256i (&x)[8], std::uint32_t* kw) {
+    if constexpr (G + 4 < 20) sha1ScheduleGroup<G + 4>(x, kw);
+    sha1TableSteps<0>(v, kw, std::index_sequence<4 * G, 4 * G + 1, 4 * G + 2, 4 * G + 3>());
+}
+
+template <std::size_t... G>
+QUORVEL_AVX2_BMI2 void sha1FirstBlock(std::uint32_t (&v)[5], __m256i (&x)[8], std::uint32_t* kw,
+                                      std::index_sequence<G...>) {
+    (sha1FirstBlockGroup<G>(v, x, kw), ...);
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) void sha1Avx2Compress(NSha1::chain_type& chain, const std::uint8_t* blocks,
+                                                                std::size_t count) {
+    alignas(32) std::uint32_t kw[160];
+    const __m256i swap = _mm256_set_epi64x(0x0c0d0e0f08090a0b, 0x0405060700010203, 0x0c0d0e0f08090a0b,
+                                           0x0405060700010203);
+    while (count != 0) {
+        const std::size_t pair = count >= 2 ? 2 : 1;
+        const std::uint8_t* second = blocks + 64 * (pair - 1);
+        __m256i x[8];
+        for (std::size_t i = 0; i < 4; ++i) {
+            const __m256i both = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * i)), 1);
+            x[i] = _mm256_shuffle_epi8(both, swap);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * i),
+                               _mm256_add_epi32(x[i], _mm256_set1_epi32(static_cast<int>(sha1K[0]))));
+        }
+        tableWritten(kw);
+        std::uint32_t v[5] = {chain[0], chain[1], chain[2], chain[3], chain[4]};
+        sha1FirstBlock(v, x, kw, std::make_index_sequence<20>());
+        for (std::size_t i = 0; i < 5; ++i) chain[i] += v[i];
+        if (pair == 2) {
+            std::uint32_t u[5] = {chain[0], chain[1], chain[2], chain[3], chain[4]};
+            sha1TableSteps<1>(u, kw, std::make_index_sequence<80>());
+            for (std::size_t i = 0; i < 5; ++i) chain[i] += u[i];
+        }
+        blocks += 64 * pair;
+        count -= pair;
+    }
+}
+
+#undef QUORVEL_AVX2_BMI2
+
+#endif
+
 }  // namespace
 
 NSha1::NSha1() : NBlockDigest(sha1Initial, 160, sha1Oid) {}
@@ -122,6 +242,13 @@ void NSha1::compress(const std::uint8_t* blocks, std::size_t count) {
 #ifdef QUORVEL_SHA1_NI
     if (processor::usesFeature(processor::featureSha)) {
         sha1NiCompress(chain_, blocks, count);
+        return;
+    }
+#endif
+#ifdef QUORVEL_SHA1_AVX2
+    constexpr unsigned vectorSchedule = processor::featureAvx2 | processor::featureBmi2;
+    if ((processor::allowedFeatures() & vectorSchedule) == vectorSchedule) {
+        sha1Avx2Compress(chain_, blocks, count);
         return;
     }
 #endif

@@ -1,6 +1,8 @@
 // SHA-2: the block functions of FIPS 180-4 sections 6.2.2 and 6.4.2 and the constants of
 // sections 4.2.2, 4.2.3 and 5.3. The SHA-256 one (also SHA-224's) uses the processor's SHA
-// extensions where it has them.
+// extensions where it has them; without them, and for SHA-512 and SHA-384, processors with
+// AVX2 and BMI2 compute the message schedule of two blocks at a time in vector registers and
+// the rounds with the BMI rotates.
 
 #include "digest/sha2.h"
 
@@ -12,6 +14,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUORVEL_SHA256_NI 1
+#define QUORVEL_SHA2_AVX2 1
 #endif
 
 namespace quorvel {
@@ -189,6 +192,231 @@ __attribute__((target("sha,sse4.1"))) void sha256NiCompress(std::uint32_t* chain
 
 #endif
 
+#ifdef QUORVEL_SHA2_AVX2
+
+// The message schedule of two blocks at a time: each 256-bit register holds four (SHA-256) or
+// two (SHA-512) consecutive words of the schedule, those of the first block in its low half
+// and the same words of the second block in its high half, so that the in-lane operations
+// (shifts, alignr, shuffles) work on both blocks at once. A window of 16 words per block is
+// kept in registers; each new group of words, with its round constants added, goes to a table
+// from which the scalar rounds of the first block read the low halves, and then those of the
+// second block the high halves. The schedule of a group is computed while the rounds of the
+// group 16 words before run, where the processor finds independent work for its vector units.
+//
+// The rounds are the portable ones, compiled with BMI1 and BMI2: the rotates become rorx (no
+// flags, the source kept) and Ch's ~e & g becomes andn. Maj is b ^ ((a ^ b) & (b ^ c)), whose
+// b ^ c is the a ^ b of the round before.
+
+#define QUORVEL_AVX2_BMI2 __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline
+
+// The round constants of each group repeated for the two halves of a register.
+template <class Word>
+constexpr auto pairedRoundConstants() {
+    using shape = sha2_shape_type<Word>;
+    constexpr std::size_t perGroup = 16 / sizeof(Word);
+    std::array<Word, 2 * shape::rounds> k{};
+    for (std::size_t t = 0; t < shape::rounds; ++t) {
+        k[2 * perGroup * (t / perGroup) + t % perGroup] = shape::k(t);
+        k[2 * perGroup * (t / perGroup) + perGroup + t % perGroup] = shape::k(t);
+    }
+    return k;
+}
+
+alignas(32) constexpr auto sha256PairedK = pairedRoundConstants<std::uint32_t>();
+alignas(32) constexpr auto sha512PairedK = pairedRoundConstants<std::uint64_t>();
+
+// Round T on the working variables with K + W given; bc carries b ^ c from round to round.
+template <class Word, std::size_t T>
+QUORVEL_AVX2_BMI2 void sha2TableRound(Word (&v)[8], Word& bc, Word kw) {
+    using shape = sha2_shape_type<Word>;
+    constexpr std::size_t a = (8 - T % 8) % 8, b = (a + 1) % 8;
+    constexpr std::size_t d = (a + 3) % 8, e = (a + 4) % 8, f = (a + 5) % 8, g = (a + 6) % 8, h = (a + 7) % 8;
+    v[h] += bigSigma(v[e], shape::bigSigma1) + ((v[e] & v[f]) + (~v[e] & v[g])) + kw;
+    v[d] += v[h];
+    const Word ab = v[a] ^ v[b];
+    v[h] += bigSigma(v[a], shape::bigSigma0) + (v[b] ^ (ab & bc));
+    bc = ab;
+}
+
+// The rounds of one block from the table, the half of each group given by Half.
+template <class Word, std::size_t Half, std::size_t... T>
+QUORVEL_AVX2_BMI2 void sha2TableRounds(Word (&v)[8], Word& bc, const Word* kw, std::index_sequence<T...>) {
+    constexpr std::size_t perGroup = 16 / sizeof(Word);
+    (sha2TableRound<Word, T>(v, bc, kw[2 * perGroup * (T / perGroup) + perGroup * Half + T % perGroup]), ...);
+}
+
+// Two blocks (or one, loaded into both halves) in the byte order of the words, one per half.
+QUORVEL_AVX2_BMI2 __m256i loadPair(const std::uint8_t* first, const std::uint8_t* second, __m256i swap) {
+    const __m256i both = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+    return _mm256_shuffle_epi8(both, swap);
+}
+
+// After the table is written: the rounds read it from memory, one word per addition, where the
+// compiler would otherwise take the words out of the schedule's vector registers one by one.
+QUORVEL_AVX2_BMI2 void tableWritten(const void* table) { __asm__ volatile("" : : "r"(table) : "memory"); }
+
+QUORVEL_AVX2_BMI2 __m256i xor3(__m256i x, __m256i y, __m256i z) {
+    return _mm256_xor_si256(_mm256_xor_si256(x, y), z);
+}
+
+// SHA-256's sigma0 (ROTR 7, ROTR 18, SHR 3) on 32-bit lanes.
+QUORVEL_AVX2_BMI2 __m256i sha256Sigma0x8(__m256i x) {
+    return xor3(_mm256_xor_si256(_mm256_srli_epi32(x, 7), _mm256_slli_epi32(x, 25)),
+                _mm256_xor_si256(_mm256_srli_epi32(x, 18), _mm256_slli_epi32(x, 14)), _mm256_srli_epi32(x, 3));
+}
+
+// sigma1 of words that stand twice in a 64-bit lane (x, x): shifting the lane right by 17 and
+// 19 leaves ROTR 17 and ROTR 19 of x in its low half, where the result is.
+QUORVEL_AVX2_BMI2 __m256i sha256Sigma1Doubled(__m256i xx) {
+    return xor3(_mm256_srli_epi64(xx, 17), _mm256_srli_epi64(xx, 19), _mm256_srli_epi32(xx, 10));
+}
+
+// Words 4G to 4G + 3 of both blocks (G from 4 to 15) in place of words 4G - 16 to 4G - 13, and
+// into the table with their constants. The first two words need sigma1 of the last two of
+// the group before; the other two need it of the first two of this group.
+template <std::size_t G>
+QUORVEL_AVX2_BMI2 void sha256ScheduleGroup(__m256i (&x)[4], std::uint32_t* kw) {
+    __m256i& w = x[G % 4];
+    const __m256i w15 = _mm256_alignr_epi8(x[(G + 1) % 4], w, 4);            // W[t-15..t-12]
+    const __m256i w7 = _mm256_alignr_epi8(x[(G + 3) % 4], x[(G + 2) % 4], 4);  // W[t-7..t-4]
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(w, w7), sha256Sigma0x8(w15));
+    // (W[t-2], W[t-2], W[t-1], W[t-1]): the two results in lanes 0 and 2, moved to lanes 0 and 1.
+    const __m256i sigma1Before = sha256Sigma1Doubled(_mm256_shuffle_epi32(x[(G + 3) % 4], 0xfa));
+    const __m256i low = _mm256_add_epi32(sum, _mm256_shuffle_epi32(sigma1Before, 0x08));
+    // (W[t], W[t], W[t+1], W[t+1]): the results moved to lanes 2 and 3.
+    const __m256i sigma1Here = sha256Sigma1Doubled(_mm256_shuffle_epi32(low, 0x50));
+    w = _mm256_blend_epi32(low, _mm256_add_epi32(sum, _mm256_shuffle_epi32(sigma1Here, 0x80)), 0xcc);
+    const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(sha256PairedK.data() + 8 * G));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * G), _mm256_add_epi32(w, k));
+    tableWritten(kw);
+}
+
+// Rounds 4G to 4G + 3 of the first block with the schedule of group G + 4.
+template <std::size_t G>
+QUORVEL_AVX2_BMI2 void sha256FirstBlockGroup(std::uint32_t (&v)[8], std::uint32_t& bc, __m256i (&x)[4],
+                                             std::uint32_t* kw) {
+    if constexpr (G + 4 < 16) sha256ScheduleGroup<G + 4>(x, kw);
+    sha2TableRounds<std::uint32_t, 0>(v, bc, kw, std::index_sequence<4 * G, 4 * G + 1, 4 * G + 2, 4 * G + 3>());
+}
+
+template <std::size_t... G>
+QUORVEL_AVX2_BMI2 void sha256FirstBlock(std::uint32_t (&v)[8], std::uint32_t& bc, __m256i (&x)[4], std::uint32_t* kw,
+                                        std::index_sequence<G...>) {
+    (sha256FirstBlockGroup<G>(v, bc, x, kw), ...);
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) void sha256Avx2Compress(std::uint32_t* chain, const std::uint8_t* blocks,
+                                                                  std::size_t count) {
+    alignas(32) std::uint32_t kw[128];
+    const __m256i swap = _mm256_set_epi64x(0x0c0d0e0f08090a0b, 0x0405060700010203, 0x0c0d0e0f08090a0b,
+                                           0x0405060700010203);
+    while (count != 0) {
+        const std::size_t pair = count >= 2 ? 2 : 1;
+        const std::uint8_t* second = blocks + 64 * (pair - 1);
+        __m256i x[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            x[i] = loadPair(blocks + 16 * i, second + 16 * i, swap);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 8 * i),
+                               _mm256_add_epi32(x[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                          sha256PairedK.data() + 8 * i))));
+        }
+        tableWritten(kw);
+        std::uint32_t v[8];
+        for (std::size_t i = 0; i < 8; ++i) v[i] = chain[i];
+        std::uint32_t bc = v[1] ^ v[2];
+        sha256FirstBlock(v, bc, x, kw, std::make_index_sequence<16>());
+        for (std::size_t i = 0; i < 8; ++i) chain[i] += v[i];
+        if (pair == 2) {
+            for (std::size_t i = 0; i < 8; ++i) v[i] = chain[i];
+            bc = v[1] ^ v[2];
+            sha2TableRounds<std::uint32_t, 1>(v, bc, kw, std::make_index_sequence<64>());
+            for (std::size_t i = 0; i < 8; ++i) chain[i] += v[i];
+        }
+        blocks += 64 * pair;
+        count -= pair;
+    }
+}
+
+// SHA-512's sigma0 (ROTR 1, ROTR 8, SHR 7) and sigma1 (ROTR 19, ROTR 61, SHR 6) on 64-bit lanes;
+// ROTR 8 moves whole octets, one shuffle.
+QUORVEL_AVX2_BMI2 __m256i sha512Sigma0x4(__m256i x) {
+    const __m256i rotateOctet = _mm256_set_epi64x(0x080f0e0d0c0b0a09, 0x0007060504030201, 0x080f0e0d0c0b0a09,
+                                                  0x0007060504030201);
+    return xor3(_mm256_xor_si256(_mm256_srli_epi64(x, 1), _mm256_slli_epi64(x, 63)),
+                _mm256_shuffle_epi8(x, rotateOctet), _mm256_srli_epi64(x, 7));
+}
+
+QUORVEL_AVX2_BMI2 __m256i sha512Sigma1x4(__m256i x) {
+    return xor3(_mm256_xor_si256(_mm256_srli_epi64(x, 19), _mm256_slli_epi64(x, 45)),
+                _mm256_xor_si256(_mm256_srli_epi64(x, 61), _mm256_slli_epi64(x, 3)), _mm256_srli_epi64(x, 6));
+}
+
+// Words 2G and 2G + 1 of both blocks (G from 8 to 39) in place of words 2G - 16 and 2G - 15,
+// and into the table with their constants.
+template <std::size_t G>
+QUORVEL_AVX2_BMI2 void sha512ScheduleGroup(__m256i (&x)[8], std::uint64_t* kw) {
+    __m256i& w = x[G % 8];
+    const __m256i w15 = _mm256_alignr_epi8(x[(G + 1) % 8], w, 8);            // W[t-15], W[t-14]
+    const __m256i w7 = _mm256_alignr_epi8(x[(G + 5) % 8], x[(G + 4) % 8], 8);  // W[t-7], W[t-6]
+    w = _mm256_add_epi64(_mm256_add_epi64(w, w7),
+                         _mm256_add_epi64(sha512Sigma0x4(w15), sha512Sigma1x4(x[(G + 7) % 8])));
+    const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(sha512PairedK.data() + 4 * G));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 4 * G), _mm256_add_epi64(w, k));
+    tableWritten(kw);
+}
+
+// Rounds 2G and 2G + 1 of the first block with the schedule of group G + 8.
+template <std::size_t G>
+QUORVEL_AVX2_BMI2 void sha512FirstBlockGroup(std::uint64_t (&v)[8], std::uint64_t& bc, __m256i (&x)[8],
+                                             std::uint64_t* kw) {
+    if constexpr (G + 8 < 40) sha512ScheduleGroup<G + 8>(x, kw);
+    sha2TableRounds<std::uint64_t, 0>(v, bc, kw, std::index_sequence<2 * G, 2 * G + 1>());
+}
+
+template <std::size_t... G>
+QUORVEL_AVX2_BMI2 void sha512FirstBlock(std::uint64_t (&v)[8], std::uint64_t& bc, __m256i (&x)[8], std::uint64_t* kw,
+                                        std::index_sequence<G...>) {
+    (sha512FirstBlockGroup<G>(v, bc, x, kw), ...);
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) void sha512Avx2Compress(std::uint64_t* chain, const std::uint8_t* blocks,
+                                                                  std::size_t count) {
+    alignas(32) std::uint64_t kw[160];
+    const __m256i swap = _mm256_set_epi64x(0x08090a0b0c0d0e0f, 0x0001020304050607, 0x08090a0b0c0d0e0f,
+                                           0x0001020304050607);
+    while (count != 0) {
+        const std::size_t pair = count >= 2 ? 2 : 1;
+        const std::uint8_t* second = blocks + 128 * (pair - 1);
+        __m256i x[8];
+        for (std::size_t i = 0; i < 8; ++i) {
+            x[i] = loadPair(blocks + 16 * i, second + 16 * i, swap);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(kw + 4 * i),
+                               _mm256_add_epi64(x[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                          sha512PairedK.data() + 4 * i))));
+        }
+        tableWritten(kw);
+        std::uint64_t v[8];
+        for (std::size_t i = 0; i < 8; ++i) v[i] = chain[i];
+        std::uint64_t bc = v[1] ^ v[2];
+        sha512FirstBlock(v, bc, x, kw, std::make_index_sequence<40>());
+        for (std::size_t i = 0; i < 8; ++i) chain[i] += v[i];
+        if (pair == 2) {
+            for (std::size_t i = 0; i < 8; ++i) v[i] = chain[i];
+            bc = v[1] ^ v[2];
+            sha2TableRounds<std::uint64_t, 1>(v, bc, kw, std::make_index_sequence<80>());
+            for (std::size_t i = 0; i < 8; ++i) chain[i] += v[i];
+        }
+        blocks += 128 * pair;
+        count -= pair;
+    }
+}
+
+#undef QUORVEL_AVX2_BMI2
+
+#endif
+
 }  // namespace
 
 template <class Word>
@@ -200,6 +428,16 @@ void NSha2Base<Word>::compress(const std::uint8_t* blocks, std::size_t count) {
             sha256NiCompress(chain.data(), blocks, count);
             return;
         }
+    }
+#endif
+#ifdef QUORVEL_SHA2_AVX2
+    constexpr unsigned vectorSchedule = processor::featureAvx2 | processor::featureBmi2;
+    if ((processor::allowedFeatures() & vectorSchedule) == vectorSchedule) {
+        if constexpr (sizeof(Word) == 4)
+            sha256Avx2Compress(chain.data(), blocks, count);
+        else
+            sha512Avx2Compress(chain.data(), blocks, count);
+        return;
     }
 #endif
     for (; count != 0; --count, blocks += 16 * sizeof(Word)) {

@@ -14,9 +14,22 @@
 #include <string_view>
 
 #include "bigint/octet_string.h"
+#include "bigint/processor.h"
 #include "digest/digest.h"
+#include "processor_paths.h"
 
 namespace quorvel::testing {
+
+// The feature set without the SHA extensions: SHA-1 and SHA-256 then take the vector message
+// schedule with BMI2 rounds where the processor has AVX2 and BMI2 (SHA-512 takes it with all).
+inline constexpr unsigned withoutShaExtensions = processor::featureAll & ~processor::featureSha;
+
+// The body on each way the digests compute here: with every feature, without the SHA
+// extensions, and with the portable code (forEachProcessorPath).
+template <class Body>
+void forEachDigestPath(Body&& body) {
+    forEachProcessorPath(body, {withoutShaExtensions});
+}
 
 inline NOctetString fromHex(std::string_view hex) {
     auto nibble = [](char c) -> std::uint8_t {

@@ -1,6 +1,6 @@
-// HMAC over every digest: the RFC test cases and Wycheproof's HMAC-SHA vectors (with the
-// processor's instructions and with the portable code), OpenSSL's HMAC on random keys around
-// the block size, truncation, and the keyed-digest protocol.
+// HMAC over every digest: the RFC test cases and Wycheproof's HMAC-SHA vectors on each of the
+// processor's paths (all its instructions, without the SHA extensions, portable), OpenSSL's
+// HMAC on random keys around the block size, truncation, and the keyed-digest protocol.
 
 #include <openssl/hmac.h>
 
@@ -183,7 +183,7 @@ void checkMac(digest_algorithm_type id, const NOctetString& key, const NOctetStr
 }
 
 TEST(Hmac, PublishedTestCases) {
-    forEachProcessorPath([&] {
+    forEachDigestPath([&] {
         for (const hmac_vector_type& v : macVectors) {
             SCOPED_TRACE(std::to_string(v.id) + " " + v.message);
             checkMac(v.id, octets(v.key), octets(v.message), v.bits, v.mac);
@@ -200,7 +200,7 @@ TEST(Hmac, WycheproofVectors) {
                                                      {"hmac_sha256_test.json", hashSha256},
                                                      {"hmac_sha384_test.json", hashSha384},
                                                      {"hmac_sha512_test.json", hashSha512}};
-    forEachProcessorPath([&] {
+    forEachDigestPath([&] {
         for (const auto& [file, id] : files) {
             std::ifstream in(std::string(root) + "/wycheproof/" + file);
             ASSERT_TRUE(in) << file;

@@ -1,6 +1,6 @@
 // Published digests of every algorithm, each driven through one check that computes it in
 // one call, split in two at every point, through a clone and through an exported state
-// taken at the split; with the processor's instructions and with the portable code.
+// taken at the split; on each of the processor's paths (forEachDigestPath).
 
 #include <gtest/gtest.h>
 
@@ -175,7 +175,7 @@ class KnownAnswer : public ::testing::TestWithParam<digest_vector_type> {};
 TEST_P(KnownAnswer, OneCallSplitCloneAndResume) {
     const digest_vector_type& v = GetParam();
     const NOctetString message = text(v.message, v.repeat);
-    forEachProcessorPath([&] { checkDigest(v.id, message, v.expected); });
+    forEachDigestPath([&] { checkDigest(v.id, message, v.expected); });
 }
 
 std::string vectorName(const ::testing::TestParamInfo<digest_vector_type>& info) {

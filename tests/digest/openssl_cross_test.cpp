@@ -1,4 +1,4 @@
-// Our digests beside OpenSSL's, with the processor's instructions and with the portable code:
+// Our digests beside OpenSSL's on each of the processor's paths (forEachDigestPath):
 // random messages of every length up to a few blocks, the saved chaining value against
 // OpenSSL's own state words, and length fields of counters that only a loaded state can reach.
 
@@ -30,7 +30,7 @@ protected:
 
 // Every length from 0 to four blocks and one octet, in one call and in random chunks.
 TEST_P(OpensslDigest, RandomMessagesOfEveryLength) {
-    forEachProcessorPath([&] {
+    forEachDigestPath([&] {
         const digest_algorithm_type id = GetParam();
         std::mt19937_64 rng(0x5eed0000u + static_cast<unsigned>(id));
         const std::size_t block = createDigest(id)->blockBits() / 8;
@@ -77,7 +77,7 @@ NOctetString exportedChainAfter(digest_algorithm_type id, const NOctetString& da
 }
 
 TEST(OpensslState, ExportedChainingValueIsTheStateAfterTheLastBlock) {
-    forEachProcessorPath([&] {
+    forEachDigestPath([&] {
         std::mt19937_64 rng(77);
         const NOctetString data = randomOctets(rng, 128 + 5);  // one or two whole blocks, then a tail
 
@@ -118,7 +118,7 @@ TEST(OpensslState, ExportedChainingValueIsTheStateAfterTheLastBlock) {
 // A loaded counter reaches the length field with its low 64 (SHA-512: 128) bits, also when
 // its leading bit makes it negative; the export still carries all 256 bits.
 TEST(OpensslState, LengthFieldOfLoadedCounters) {
-    forEachProcessorPath([&] {
+    forEachDigestPath([&] {
         const NOctetString tail = text("tail");
         auto finishFrom = [&](digest_algorithm_type id, const NOctetString& counter) {
             auto d = createDigest(id);
