@@ -36,8 +36,11 @@ namespace detail {
 inline constexpr const char* capabilityVariable = "OPENSSL_ia32cap";
 inline constexpr const char* featuresVariable = "VANTARO_BENCH_FEATURES";
 
+inline constexpr const char* labelVariable = "VANTARO_BENCH_RUN";
+
 // Runs this program again with the environment set as given (nullptr: unset) and waits for it.
-inline void runAgain(const char* opensslMask, const char* portable, const char* features) {
+inline void runAgain(const char* opensslMask, const char* portable, const char* features,
+                     const char* label = nullptr) {
     std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     std::vector<std::string> args;
@@ -52,6 +55,7 @@ inline void runAgain(const char* opensslMask, const char* portable, const char* 
         setenv(capabilityVariable, opensslMask, 1);
         if (portable != nullptr) setenv("QUORVEL_PORTABLE", portable, 1);
         if (features != nullptr) setenv(featuresVariable, features, 1);
+        if (label != nullptr) setenv(labelVariable, label, 1);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -111,33 +115,13 @@ struct instruction_run_type {
 // run it was started for: VANTARO_BENCH_FEATURES holds its feature set and
 // VANTARO_BENCH_RUN its label).
 inline bool runInstructionRunsFirst(std::initializer_list<instruction_run_type> before, const char* what) {
-    constexpr const char* capabilityVariable = "OPENSSL_ia32cap";
-    constexpr const char* featuresVariable = "VANTARO_BENCH_FEATURES";
-    constexpr const char* labelVariable = "VANTARO_BENCH_RUN";
+    using detail::capabilityVariable;
+    using detail::featuresVariable;
+    using detail::labelVariable;
     if (std::getenv(capabilityVariable) == nullptr) {
-        std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-        const std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        std::vector<std::string> args;
-        for (std::size_t at = 0; at < all.size();) {
-            const std::size_t end = all.find('\0', at);
-            args.push_back(all.substr(at, end - at));
-            at = end == std::string::npos ? all.size() : end + 1;
-        }
         for (const instruction_run_type& run : before) {
-            std::fflush(nullptr);
-            const pid_t child = fork();
-            if (child == 0) {
-                setenv(capabilityVariable, run.opensslMask, 1);
-                setenv(labelVariable, run.label, 1);
-                setenv(featuresVariable, std::to_string(run.features).c_str(), 1);
-                if (run.features == 0) setenv("QUORVEL_PORTABLE", "1", 1);
-                std::vector<char*> argv;
-                for (std::string& arg : args) argv.push_back(arg.data());
-                argv.push_back(nullptr);
-                execv("/proc/self/exe", argv.data());
-                std::_Exit(127);
-            }
-            if (child > 0) waitpid(child, nullptr, 0);
+            const std::string features = std::to_string(run.features);
+            detail::runAgain(run.opensslMask, run.features == 0 ? "1" : nullptr, features.c_str(), run.label);
         }
     }
     if (const char* features = std::getenv(featuresVariable))
