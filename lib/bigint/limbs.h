@@ -81,4 +81,24 @@ void radixSquaredToLimbs(cell_t* out, std::uint32_t count, std::uint32_t rLimbs,
     toLimbs<limbBits>(out, count, f.data() + len, n, W);
 }
 
+// Squaring in two steps: t[0, 2 limbs) holds each cross product a_i a_j (i < j) once; this
+// doubles them and adds the squares a_i^2, from the bottom up, so that t becomes a^2.
+inline void addDoubledSquares(cell_t* t, const cell_t* a, std::uint32_t limbs) noexcept {
+    using wide = unsigned __int128;
+    cell_t shifted = 0;  // the bit moved out of the previous limb
+    cell_t c = 0;
+    for (std::uint32_t i = 0; i < limbs; ++i) {
+        const wide sq = static_cast<wide>(a[i]) * a[i];
+        const cell_t lo = t[2 * i];
+        const cell_t hi = t[2 * i + 1];
+        const wide x = static_cast<wide>((lo << 1) | shifted) + static_cast<cell_t>(sq) + c;
+        const wide y = static_cast<wide>((hi << 1) | (lo >> 63)) + static_cast<cell_t>(sq >> 64) +
+                       static_cast<cell_t>(x >> 64);
+        shifted = hi >> 63;
+        t[2 * i] = static_cast<cell_t>(x);
+        t[2 * i + 1] = static_cast<cell_t>(y);
+        c = static_cast<cell_t>(y >> 64);
+    }
+}
+
 }  // namespace quorvel::cells::limbs

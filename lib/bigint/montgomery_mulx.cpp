@@ -125,19 +125,7 @@ void square(cell_t* out, const cell_t* a, const Modulus& mod) noexcept {
     cell_t* t = mod.work;
     for (std::uint32_t j = 0; j < 2 * limbs; ++j) t[j] = 0;
     for (std::uint32_t i = 0; i + 1 < limbs; ++i) t[i + limbs] = addMulRow(t + 2 * i + 1, a + i + 1, limbs - 1 - i, a[i]);
-    cell_t shifted = 0;  // the bit moved out of the previous limb
-    cell_t c = 0;
-    for (std::uint32_t i = 0; i < limbs; ++i) {
-        const wide sq = static_cast<wide>(a[i]) * a[i];
-        const cell_t lo = t[2 * i];
-        const cell_t hi = t[2 * i + 1];
-        const wide x = static_cast<wide>((lo << 1) | shifted) + low(sq) + c;
-        const wide y = static_cast<wide>((hi << 1) | (lo >> 63)) + high(sq) + high(x);
-        shifted = hi >> 63;
-        t[2 * i] = low(x);
-        t[2 * i + 1] = low(y);
-        c = high(y);
-    }
+    cells::limbs::addDoubledSquares(t, a, limbs);
     cell_t extra = 0;  // the carry out of limb i + L so far, 0 or 1
     for (std::uint32_t i = 0; i < limbs; ++i) {
         const cell_t u = t[i] * k0;
