@@ -81,6 +81,20 @@ void radixSquaredToLimbs(cell_t* out, std::uint32_t count, std::uint32_t rLimbs,
     toLimbs<limbBits>(out, count, f.data() + len, n, W);
 }
 
+// out := t - m when t (L limbs and a top limb) is at least m, else t; t < 2m.
+inline void subtractOnce(cell_t* out, const cell_t* t, cell_t top, const cell_t* m, std::uint32_t limbs) noexcept {
+    using wide = unsigned __int128;
+    cell_t borrow = 0;
+    for (std::uint32_t j = 0; j < limbs; ++j) {
+        const wide d = static_cast<wide>(t[j]) - m[j] - borrow;
+        out[j] = static_cast<cell_t>(d);
+        borrow = static_cast<cell_t>(d >> 64) & 1;
+    }
+    if (borrow > top) {
+        for (std::uint32_t j = 0; j < limbs; ++j) out[j] = t[j];
+    }
+}
+
 // Squaring in two steps: t[0, 2 limbs) holds each cross product a_i a_j (i < j) once; this
 // doubles them and adds the squares a_i^2, from the bottom up, so that t becomes a^2.
 inline void addDoubledSquares(cell_t* t, const cell_t* a, std::uint32_t limbs) noexcept {

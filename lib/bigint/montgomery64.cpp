@@ -17,19 +17,6 @@ using wide = unsigned __int128;
 inline cell_t low(wide x) noexcept { return static_cast<cell_t>(x); }
 inline cell_t high(wide x) noexcept { return static_cast<cell_t>(x >> 64); }
 
-// out := t - m when t (L limbs and a top limb) is at least m, else t; t < 2m.
-inline void subtractOnce(cell_t* out, const cell_t* t, cell_t top, const cell_t* m, std::uint32_t limbs) noexcept {
-    cell_t borrow = 0;
-    for (std::uint32_t j = 0; j < limbs; ++j) {
-        const wide d = static_cast<wide>(t[j]) - m[j] - borrow;
-        out[j] = low(d);
-        borrow = high(d) & 1;
-    }
-    if (borrow > top) {
-        for (std::uint32_t j = 0; j < limbs; ++j) out[j] = t[j];
-    }
-}
-
 // A column sum of products in three words.
 struct Column {
     wide low = 0;
@@ -89,7 +76,7 @@ void columnKernel(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& 
         t[k - limbs] = c.next();
     }
     t[limbs - 1] = c.next();
-    subtractOnce(out, t, c.next(), m, limbs);
+    cells::limbs::subtractOnce(out, t, c.next(), m, limbs);
 }
 
 // Coarsely integrated operand scanning, for up to 7 limbs: per limb b_i,
@@ -120,7 +107,7 @@ void mulKernel(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod
         t[limbs - 1] = low(top);
         t[limbs] = high(top);
     }
-    subtractOnce(out, t, t[limbs], m, limbs);
+    cells::limbs::subtractOnce(out, t, t[limbs], m, limbs);
 }
 
 // a^2 with each cross product formed once and doubled, then reduced limb by limb:
@@ -156,7 +143,7 @@ void squareKernel(cell_t* out, const cell_t* a, const Modulus& mod) noexcept {
         t[i + limbs] = low(s);
         extra = high(s);
     }
-    subtractOnce(out, t + limbs, extra, m, limbs);
+    cells::limbs::subtractOnce(out, t + limbs, extra, m, limbs);
 }
 
 // The row-wise kernels below this many limbs, the column kernel from it on.

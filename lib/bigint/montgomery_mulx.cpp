@@ -77,19 +77,6 @@ inline cell_t addMulRow(cell_t* r, const cell_t* x, std::uint32_t n, cell_t y) n
     return carry;
 }
 
-// out := t - m when t (L limbs and a top limb) is at least m, else t; t < 2m.
-inline void subtractOnce(cell_t* out, const cell_t* t, cell_t top, const cell_t* m, std::uint32_t limbs) noexcept {
-    cell_t borrow = 0;
-    for (std::uint32_t j = 0; j < limbs; ++j) {
-        const wide d = static_cast<wide>(t[j]) - m[j] - borrow;
-        out[j] = low(d);
-        borrow = high(d) & 1;
-    }
-    if (borrow > top) {
-        for (std::uint32_t j = 0; j < limbs; ++j) out[j] = t[j];
-    }
-}
-
 }  // namespace
 
 // Coarsely integrated operand scanning in a buffer of 2 L + 1 limbs: per limb b_i, the row
@@ -112,7 +99,7 @@ void mul(cell_t* out, const cell_t* a, const cell_t* b, const Modulus& mod) noex
         t[limbs] = low(withReduction);
         t[limbs + 1] += high(withReduction);
     }
-    subtractOnce(out, buffer + limbs, buffer[2 * limbs], m, limbs);
+    cells::limbs::subtractOnce(out, buffer + limbs, buffer[2 * limbs], m, limbs);
 }
 
 // The cross products a_i a_j (i < j) by rows, doubled, plus the squares a_i^2; then the
@@ -133,7 +120,7 @@ void square(cell_t* out, const cell_t* a, const Modulus& mod) noexcept {
         t[i + limbs] = low(s);
         extra = high(s);
     }
-    subtractOnce(out, t + limbs, extra, m, limbs);
+    cells::limbs::subtractOnce(out, t + limbs, extra, m, limbs);
 }
 
 }  // namespace quorvel::cells::limb64::mulx

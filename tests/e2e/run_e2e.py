@@ -276,7 +276,10 @@ class XSession:
             kind = self.run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False).decode()
             typed = any(name in kind for name in ("POPUP_MENU", "DROPDOWN_MENU", "_COMBO"))
             overlay = "Override Redirect State: yes" in info and "TOOLTIP" not in kind
-            geometry = self.geometry(window)
+            try:
+                geometry = self.geometry(window)
+            except Fail:
+                continue  # gone since it was listed (a menu closing, a tool tip)
             if (typed or overlay) and geometry[3] >= 40:
                 menus.append((window, geometry))
         return menus
