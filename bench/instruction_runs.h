@@ -89,7 +89,7 @@ inline bool runWithoutInstructionsFirst(const char* opensslMask, const char* wha
         }
     }
     if (const char* features = std::getenv(detail::featuresVariable)) {
-        quorvel::processor::allowFeatures(static_cast<unsigned>(std::strtoul(features, nullptr, 0)));
+        quorvel::processor::allowFeatures(static_cast<unsigned>(std::strtoul(features, nullptr, 10)));
     }
     const char* mask = std::getenv(detail::capabilityVariable);
     benchmark::AddCustomContext(std::string("OpenSSL ") + what,

@@ -14,6 +14,7 @@
 #include "win32/clipboard.h"
 
 #include <bit>
+#include <cstring>
 
 using namespace mainunit;
 
@@ -99,8 +100,7 @@ bool TMainForm::PasteValue(kit::RichEdit* field) {
     const std::size_t n = block.size() & ~std::size_t{1};
     if (n < 2) return false;
     std::u16string units(n / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(block[2 * i] | block[2 * i + 1] << 8);
+    std::memcpy(units.data(), block.data(), n);  // little-endian units, as asserted above
     // The field takes the text up to its first U+0000 (the terminator, when there is one).
     if (const std::size_t end = units.find(u'\0'); end != std::u16string::npos) units.resize(end);
     field->SetSelText(ToQString(units));

@@ -182,16 +182,16 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
     }
 }
 
-// Falls back to writing the target itself, emptied, when no temporary file can be made beside
-// it (a folder where the user may not create files): the file is then not kept whole until the
-// new content is complete, but it can be saved at all. Failures are reported as for any file.
-FileHandle openInPlace(const std::string& target, bool canRead, bool canWrite)
-{
-    const int fd = openRetrying(target.c_str(), (canRead ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-    if (fd < 0) return nullptr;
+// The file object of a descriptor opened with O_NONBLOCK (so that opening a FIFO or a device
+// never waits): only a regular file is taken, within the platform's size limit where that is
+// asked, then made blocking again and emptied where asked; anything else is closed.
+FileHandle adoptRegularFile(int fd, bool canRead, bool canWrite, bool sizeLimited, bool truncate, bool inPlace) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        ::ftruncate(fd, 0) != 0) {
+    const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                        !(sizeLimited && static_cast<std::uint64_t>(info.st_size) > maxDataOctets) &&
+                        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
+                        (!truncate || ::ftruncate(fd, 0) == 0);
+    if (!usable) {
         ::close(fd);
         return nullptr;
     }
@@ -199,8 +199,18 @@ FileHandle openInPlace(const std::string& target, bool canRead, bool canWrite)
     file->fd = fd;
     file->canRead = canRead;
     file->canWrite = canWrite;
-    file->inPlace = true;
+    file->inPlace = inPlace;
     return file;
+}
+
+// Falls back to writing the target itself, emptied, when no temporary file can be made beside
+// it (a folder where the user may not create files): the file is then not kept whole until the
+// new content is complete, but it can be saved at all. Failures are reported as for any file.
+FileHandle openInPlace(const std::string& target, bool canRead, bool canWrite)
+{
+    const int fd = openRetrying(target.c_str(), (canRead ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) return nullptr;
+    return adoptRegularFile(fd, canRead, canWrite, false, true, true);
 }
 
 // Opens a temporary file beside the target (which, when it exists, must be a writable regular
@@ -318,20 +328,7 @@ FileHandle createFile(const char16_t* path, std::uint32_t access, std::uint32_t,
 
     const int fd = openRetrying(local.c_str(), flags, 0666);
     if (fd < 0) return nullptr;
-    struct stat info {};
-    const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                        !(canRead && static_cast<std::uint64_t>(info.st_size) > maxDataOctets) &&
-                        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
-                        (disposition != TRUNCATE_EXISTING || ::ftruncate(fd, 0) == 0);
-    if (!usable) {
-        ::close(fd);
-        return nullptr;
-    }
-    auto file = new FileObject;
-    file->fd = fd;
-    file->canRead = canRead;
-    file->canWrite = canWrite;
-    return file;
+    return adoptRegularFile(fd, canRead, canWrite, canRead, disposition == TRUNCATE_EXISTING, false);
 }
 
 bool readFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* octetsRead)

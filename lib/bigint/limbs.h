@@ -10,6 +10,11 @@
 
 namespace quorvel::cells::limbs {
 
+// Products and sums of 64-bit limbs in 128 bits, and their halves.
+using wide = unsigned __int128;
+inline cell_t low(wide x) noexcept { return static_cast<cell_t>(x); }
+inline cell_t high(wide x) noexcept { return static_cast<cell_t>(x >> 64); }
+
 template <unsigned limbBits>
 inline constexpr cell_t limbMask = ~cell_t{0} >> (64 - limbBits);
 
@@ -83,12 +88,11 @@ void radixSquaredToLimbs(cell_t* out, std::uint32_t count, std::uint32_t rLimbs,
 
 // out := t - m when t (L limbs and a top limb) is at least m, else t; t < 2m.
 inline void subtractOnce(cell_t* out, const cell_t* t, cell_t top, const cell_t* m, std::uint32_t limbs) noexcept {
-    using wide = unsigned __int128;
     cell_t borrow = 0;
     for (std::uint32_t j = 0; j < limbs; ++j) {
         const wide d = static_cast<wide>(t[j]) - m[j] - borrow;
-        out[j] = static_cast<cell_t>(d);
-        borrow = static_cast<cell_t>(d >> 64) & 1;
+        out[j] = low(d);
+        borrow = high(d) & 1;
     }
     if (borrow > top) {
         for (std::uint32_t j = 0; j < limbs; ++j) out[j] = t[j];
@@ -98,20 +102,18 @@ inline void subtractOnce(cell_t* out, const cell_t* t, cell_t top, const cell_t*
 // Squaring in two steps: t[0, 2 limbs) holds each cross product a_i a_j (i < j) once; this
 // doubles them and adds the squares a_i^2, from the bottom up, so that t becomes a^2.
 inline void addDoubledSquares(cell_t* t, const cell_t* a, std::uint32_t limbs) noexcept {
-    using wide = unsigned __int128;
     cell_t shifted = 0;  // the bit moved out of the previous limb
     cell_t c = 0;
     for (std::uint32_t i = 0; i < limbs; ++i) {
         const wide sq = static_cast<wide>(a[i]) * a[i];
         const cell_t lo = t[2 * i];
         const cell_t hi = t[2 * i + 1];
-        const wide x = static_cast<wide>((lo << 1) | shifted) + static_cast<cell_t>(sq) + c;
-        const wide y = static_cast<wide>((hi << 1) | (lo >> 63)) + static_cast<cell_t>(sq >> 64) +
-                       static_cast<cell_t>(x >> 64);
+        const wide x = static_cast<wide>((lo << 1) | shifted) + low(sq) + c;
+        const wide y = static_cast<wide>((hi << 1) | (lo >> 63)) + high(sq) + high(x);
         shifted = hi >> 63;
-        t[2 * i] = static_cast<cell_t>(x);
-        t[2 * i + 1] = static_cast<cell_t>(y);
-        c = static_cast<cell_t>(y >> 64);
+        t[2 * i] = low(x);
+        t[2 * i + 1] = low(y);
+        c = high(y);
     }
 }
 

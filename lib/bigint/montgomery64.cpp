@@ -12,10 +12,9 @@ namespace quorvel::cells::limb64 {
 
 namespace {
 
-using wide = unsigned __int128;
-
-inline cell_t low(wide x) noexcept { return static_cast<cell_t>(x); }
-inline cell_t high(wide x) noexcept { return static_cast<cell_t>(x >> 64); }
+using limbs::wide;
+using limbs::low;
+using limbs::high;
 
 // A column sum of products in three words.
 struct Column {

@@ -6,10 +6,9 @@ namespace quorvel::cells::limb64::mulx {
 
 namespace {
 
-using wide = unsigned __int128;
-
-inline cell_t low(wide x) noexcept { return static_cast<cell_t>(x); }
-inline cell_t high(wide x) noexcept { return static_cast<cell_t>(x >> 64); }
+using limbs::wide;
+using limbs::low;
+using limbs::high;
 
 // r[0 .. n-1] += x[0 .. n-1] y; returns the word carried out of r[n - 1] (the sum is below
 // 2^(64 (n + 1)), so it fits). REQUIRES: n >= 1.

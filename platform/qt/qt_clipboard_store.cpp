@@ -123,8 +123,7 @@ auto waitFor(Work work) -> decltype(work()) {
 QtClipboardStore::QtClipboardStore() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) reader_ = XSelectionReader::connect();
     changed_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
-        offersValid_ = false;
-        reads_.clear();
+        forget();
         if (QGuiApplication::clipboard()->mimeData() != placedData_) placedData_ = nullptr;
     });
 }
@@ -132,12 +131,13 @@ QtClipboardStore::QtClipboardStore() {
 QtClipboardStore::~QtClipboardStore() { QObject::disconnect(changed_); }
 
 bool QtClipboardStore::acquire() {
-    offersValid_ = false;
-    reads_.clear();
+    forget();
     return true;
 }
 
-void QtClipboardStore::release() {
+void QtClipboardStore::release() { forget(); }
+
+void QtClipboardStore::forget() {
     offers_.clear();
     offersValid_ = false;
     reads_.clear();

@@ -63,6 +63,8 @@ private:
         std::vector<QString> types;
     };
     bool ownsClipboard() const;
+    // Drops what was learned of another program's clipboard.
+    void forget();
     const std::vector<Offer>& offers();
     ClipboardRead readOffer(const Offer& offer, std::size_t limit);
     void publish();

@@ -86,13 +86,6 @@ std::uint32_t XSelectionReader::atom(const std::string& name) {
     return reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
 }
 
-std::string XSelectionReader::atomName(std::uint32_t atom) {
-    const auto reply = owned(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
-    if (!reply) return {};
-    return std::string(xcb_get_atom_name_name(reply.get()),
-                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
-}
-
 std::optional<std::vector<std::string>> XSelectionReader::targets(Clock::time_point deadline) {
     const Data data = transfer(targets_, std::size_t{1} << 20, deadline);
     if (data.status != Status::ok) return std::nullopt;

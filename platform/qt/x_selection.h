@@ -51,7 +51,6 @@ public:
 private:
     explicit XSelectionReader(xcb_connection_t* connection, std::uint32_t root);
     std::uint32_t atom(const std::string& name);
-    std::string atomName(std::uint32_t atom);
 
     struct Request;
     Data transfer(std::uint32_t target, std::size_t limit, Clock::time_point deadline);

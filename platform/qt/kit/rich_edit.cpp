@@ -73,21 +73,23 @@ void RichEdit::SetText(QString text) {
     QString clean = CleanControlText(std::move(text));
     if (clean.constData() == text_.constData() || clean == text_) return;
     text_ = std::move(clean);
-    ClearColors();
-    undo_.clear();
-    undoChars_ = 0;
+    ResetHistory();
     modified_ = false;
     anchor_ = caret_ = std::min(caret_, text_.size());
     TextChanged(text_.contains(QLatin1Char('\n')));
     RaiseChange(Edit::Program);
 }
 
-void RichEdit::RewriteText(const std::function<qsizetype(QString&)>& rewrite) {
-    const qsizetype first = rewrite(text_);
-    if (first < 0) return;
+void RichEdit::ResetHistory() {
     ClearColors();
     undo_.clear();
     undoChars_ = 0;
+}
+
+void RichEdit::RewriteText(const std::function<qsizetype(QString&)>& rewrite) {
+    const qsizetype first = rewrite(text_);
+    if (first < 0) return;
+    ResetHistory();
     anchor_ = std::min(anchor_, text_.size());
     caret_ = std::min(caret_, text_.size());
     // Without line breaks before, only what the rewrite changed may hold one.
@@ -737,8 +739,7 @@ void RichEdit::keyPressEvent(QKeyEvent* event) {
             return event->ignore();
         }
         if (readOnly_) return event->ignore();
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        ReplaceSelection(CleanControlText(text), Edit::Typing);
+        ReplaceSelection(CleanControlText(std::move(text)), Edit::Typing);  // Enter's '\r' becomes '\n'
     }
     event->accept();
 }

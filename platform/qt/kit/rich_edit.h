@@ -151,6 +151,8 @@ private:
     void RaiseChange(Edit kind);
     void MoveCaret(qsizetype position, bool keepAnchor);
     void ClearColors();
+    // A new text from the program: no colours, no undo history.
+    void ResetHistory();
     void ShiftColors(qsizetype from, qsizetype removed, qsizetype inserted);
 
     // Layout arithmetic.
