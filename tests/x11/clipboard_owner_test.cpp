@@ -82,8 +82,7 @@ TEST_F(ClipboardOwner, AnswersWithTheItemSizeAndTypeAsked) {
         OwnerProcess owner(c.options);
         ASSERT_TRUE(owner.waitFor("ready"));
         SelectionRequestor requestor;
-        requestor.request(c.target);
-        const auto answer = requestor.next();
+        const auto answer = requestor.ask(c.target);
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->target, c.target);
         EXPECT_EQ(answer->property != 0, !c.type.empty());
@@ -124,7 +123,7 @@ TEST_F(ClipboardOwner, IncrementalTransfersDeliverTheWholeData) {
         ASSERT_TRUE(read.has_value());
         EXPECT_TRUE(*read == data) << "read " << read->size() << " octets of " << data.size();
         EXPECT_TRUE(owner.waitFor("sent UTF8_STRING"));
-        const auto& lines = owner.lines();
+        const auto lines = owner.lines();
         if (c.chunks > 0) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "chunk " + std::to_string(c.chunks)), 1);
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "chunk " + std::to_string(c.chunks + 1)), 0);
@@ -139,8 +138,7 @@ TEST_F(ClipboardOwner, ListsAQuarterMillionExtraTargets) {
     OwnerProcess owner({"--extra-targets", "262144"});
     ASSERT_TRUE(owner.waitFor("ready"));
     SelectionRequestor requestor;
-    requestor.request("TARGETS");
-    const auto answer = requestor.next();
+    const auto answer = requestor.ask("TARGETS");
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->type, "ATOM");
     EXPECT_EQ(answer->format, 32u);
@@ -176,8 +174,7 @@ TEST_F(ClipboardOwner, ShapesItsTargetList) {
         OwnerProcess owner(c.options);
         ASSERT_TRUE(owner.waitFor("ready"));
         SelectionRequestor requestor;
-        requestor.request("TARGETS");
-        auto answer = requestor.next();
+        auto answer = requestor.ask("TARGETS");
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->type, c.type);
         EXPECT_EQ(answer->format, c.format);
@@ -226,8 +223,7 @@ TEST_F(ClipboardOwner, SurvivesARequestorThatVanishesMidTransfer) {
     ASSERT_TRUE(owner.waitFor("ready"));
     {
         SelectionRequestor requestor;
-        requestor.request("UTF8_STRING");
-        const auto answer = requestor.next();
+        const auto answer = requestor.ask("UTF8_STRING");
         ASSERT_TRUE(answer.has_value());
         ASSERT_EQ(answer->type, "INCR");
         // The owner writes the first chunk only after the window is gone.
@@ -249,8 +245,7 @@ TEST_F(ClipboardOwner, EndsWhenAnotherClientTakesTheSelectionOrAfterItsData) {
     EXPECT_EQ(first.waitForExit(), 0);
 
     SelectionRequestor requestor;
-    requestor.request("UTF8_STRING");
-    const auto answer = requestor.next();
+    const auto answer = requestor.ask("UTF8_STRING");
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->octets, octets("second"));
     EXPECT_EQ(second.waitForExit(), 0);

@@ -136,36 +136,50 @@ OwnerProcess::OwnerProcess(const std::vector<std::string>& options) {
     command.insert(command.end(), options.begin(), options.end());
     const Spawned owner = spawn(command, 1);
     pid_ = owner.pid;
-    output_ = owner.output;
+    reader_ = std::thread([this, output = owner.output] { read(output); });
 }
 
 OwnerProcess::~OwnerProcess() {
     kill();
-    ::close(output_);
+    reader_.join();  // the pipe closed with the owner's end
 }
 
-bool OwnerProcess::readMore(Clock::time_point deadline) {
-    if (readSome(output_, partial_, deadline) != Read::some) return false;
-    for (std::size_t end; (end = partial_.find('\n')) != std::string::npos;) {
-        lines_.push_back(partial_.substr(0, end));
-        partial_.erase(0, end + 1);
+void OwnerProcess::read(int output) {
+    std::string partial;
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = ::read(output, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        const std::lock_guard lock(mutex_);
+        if (n <= 0) {
+            closed_ = true;
+            changed_.notify_all();
+            break;
+        }
+        partial.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = partial.find('\n')) != std::string::npos;) {
+            lines_.push_back(partial.substr(0, end));
+            partial.erase(0, end + 1);
+        }
+        changed_.notify_all();
     }
-    return true;
+    ::close(output);
 }
 
 bool OwnerProcess::waitFor(const std::string& line, Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    for (std::size_t checked = 0;;) {
-        if (std::find(lines_.begin() + static_cast<std::ptrdiff_t>(checked), lines_.end(), line) != lines_.end())
-            return true;
+    std::unique_lock lock(mutex_);
+    std::size_t checked = 0;
+    bool found = false;
+    changed_.wait_until(lock, Clock::now() + limit, [&] {
+        found = std::find(lines_.begin() + static_cast<std::ptrdiff_t>(checked), lines_.end(), line) != lines_.end();
         checked = lines_.size();
-        if (!readMore(deadline)) return false;
-    }
+        return found || closed_;
+    });
+    return found;
 }
 
-const std::vector<std::string>& OwnerProcess::lines() {
-    while (readMore(Clock::now())) {
-    }
+std::vector<std::string> OwnerProcess::lines() const {
+    const std::lock_guard lock(mutex_);
     return lines_;
 }
 
@@ -175,13 +189,15 @@ void OwnerProcess::reaped(int status) {
 }
 
 std::optional<int> OwnerProcess::waitForExit(Clock::duration limit) {
-    // Its stdout closes when it ends.
-    const auto deadline = Clock::now() + limit;
-    while (readMore(deadline)) {
+    bool ended = false;
+    {
+        // Its stdout closes when it ends.
+        std::unique_lock lock(mutex_);
+        ended = changed_.wait_until(lock, Clock::now() + limit, [&] { return closed_; });
     }
     if (pid_ > 0) {
         int status = 0;
-        if (::waitpid(pid_, &status, Clock::now() < deadline ? 0 : WNOHANG) == pid_) reaped(status);
+        if (::waitpid(pid_, &status, ended ? 0 : WNOHANG) == pid_) reaped(status);
     }
     return exitCode_;
 }
@@ -287,6 +303,12 @@ std::optional<SelectionRequestor::Answer> SelectionRequestor::next(Clock::durati
         pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
         ::poll(&readable, 1, static_cast<int>(std::min<long long>(left, 1000)));
     }
+}
+
+std::optional<SelectionRequestor::Answer> SelectionRequestor::ask(const std::string& target,
+                                                                 const std::string& selection) {
+    request(target, selection);
+    return next();
 }
 
 void SelectionRequestor::deleteProperty(std::uint32_t property) {

@@ -12,9 +12,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct xcb_connection_t;
@@ -49,7 +52,8 @@ private:
     std::optional<std::string> previousDisplay_;
 };
 
-// A vantaro_test_clipboard_owner started on the current DISPLAY, its stdout read line by line.
+// A vantaro_test_clipboard_owner started on the current DISPLAY. Its stdout is read all the
+// time by a thread of its own, so that the owner never waits for the test to read its lines.
 class OwnerProcess {
 public:
     // Starts the owner with these options (see clipboard_owner.cpp); throws std::runtime_error
@@ -64,7 +68,7 @@ public:
     // the limit or ended without it.
     bool waitFor(const std::string& line, Clock::duration limit = generousWaitLimit);
     // The lines printed so far.
-    const std::vector<std::string>& lines();
+    std::vector<std::string> lines() const;
     // Waits until the owner ends: its exit code (minus the signal's number when a signal ended
     // it), nullopt when it still runs at the limit.
     std::optional<int> waitForExit(Clock::duration limit = generousWaitLimit);
@@ -75,14 +79,16 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
-    bool readMore(Clock::time_point deadline);
+    void read(int output);
     void reaped(int status);
 
     pid_t pid_ = -1;
-    int output_ = -1;
-    std::string partial_;
-    std::vector<std::string> lines_;
     std::optional<int> exitCode_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;  // under mutex_, as is closed_
+    bool closed_ = false;             // the owner's stdout closed: it ended
+    std::thread reader_;
 };
 
 // What a program run to its end printed on stdout, and its exit code (nullopt: it was killed
@@ -120,6 +126,8 @@ public:
     // The next answer to any request; nullopt when none came within the limit. An INCR answer
     // is shown as such and not followed.
     std::optional<Answer> next(Clock::duration limit = generousWaitLimit);
+    // A request and the next answer.
+    std::optional<Answer> ask(const std::string& target, const std::string& selection = "CLIPBOARD");
     // Deletes a property of the window (with an INCR answer: asks the owner for a chunk);
     // returns once the server has.
     void deleteProperty(std::uint32_t property);
