@@ -5,17 +5,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace x11_test {
 
@@ -27,25 +26,33 @@ struct Spawned {
 };
 
 // Starts command[0] (found on PATH) with standard input from /dev/null; its file descriptor
-// `into` is the write end of a new pipe, whose read end is returned.
+// `into` is the write end of a new pipe, whose read end is returned. The child is killed when
+// the thread that started it ends, so that no server or owner outlives a test that crashed
+// (and keeps CTest waiting on the output they share with it).
 Spawned spawn(const std::vector<std::string>& command, int into) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // Also where both numbers are the same: the duplicate then loses close-on-exec.
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], into);
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec: the test process may have threads.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::dup2(::open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+        if (pipe[1] == into)
+            ::fcntl(into, F_SETFD, 0);
+        else
+            ::dup2(pipe[1], into);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
     ::close(pipe[1]);
-    if (error != 0) {
+    if (pid < 0) {
         ::close(pipe[0]);
-        throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(error));
+        throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(errno));
     }
     return {pid, pipe[0]};
 }

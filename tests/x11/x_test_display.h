@@ -5,7 +5,8 @@
 // to their end (xclip, say), and a plain requestor that shows an owner's answers as they come.
 //
 // Nothing here waits a fixed time: every wait ends as soon as what it waits for happened, or
-// at its limit.
+// at its limit. The programs started here die with the thread that started them, even when
+// the test crashes.
 
 #include "wait_until.h"
 
