@@ -11,6 +11,7 @@ Nothing waits a fixed time: every step waits for something to happen on the scre
 clipboard or on disk, within a generous limit.
 
     run_e2e.py --app build/release/app/vantaro --out build/release/e2e [--scenario NAME]...
+               [--owner build/release/tests/x11/vantaro_test_clipboard_owner]
 
 Exit code: 0 when every scenario run passed (skipped ones included), 1 when one failed, 77
 when every scenario asked for was skipped (CTest reads 77 as "skipped").
@@ -1082,8 +1083,12 @@ def main():
     parser.add_argument("--scenario", action="append", choices=[n for n, _ in SCENARIOS],
                         help="run only these (default: all)")
     parser.add_argument("--keep", action="store_true", help="keep each scenario's work folder")
+    parser.add_argument("--owner", help="the test clipboard owner (vantaro_test_clipboard_owner), for scenarios "
+                        "that need another program's odd clipboard")
     args = parser.parse_args()
     args.app = os.path.abspath(args.app)
+    if args.owner:
+        args.owner = os.path.abspath(args.owner)
     args.out = os.path.abspath(args.out)
     for tool in ("Xvfb", "xdotool", "xclip", "xwininfo", "xprop", "import", "convert", "openssl", "sha256sum"):
         if shutil.which(tool) is None:
