@@ -125,6 +125,7 @@ void XSelectionReader::pump() {
 XSelectionReader::Event XSelectionReader::next(Clock::time_point deadline) {
     for (;;) {
         pump();
+        if (changes_[watchedSelection_] != watchedOwner_) return nullptr;
         if (!events_.empty()) {
             Event event = std::move(events_.front());
             events_.pop_front();
@@ -247,6 +248,8 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     watched_ = window;
+    watchedSelection_ = i;
+    watchedOwner_ = owner;
     // The window is destroyed once the owner has nothing more to send to it unasked; until
     // then it is kept among the abandoned ones.
     bool finished = false;
@@ -278,6 +281,7 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
     xcb_timestamp_t time = XCB_CURRENT_TIME;
     for (;;) {
         const Event event = next(deadline);
+        if (changed()) return {Status::ownerChanged, {}};
         if (!event) return {Status::timedOut, {}};
         if (responseType(event.get()) == XCB_PROPERTY_NOTIFY) {
             time = as<xcb_property_notify_event_t>(event.get())->time;

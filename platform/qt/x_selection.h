@@ -59,8 +59,9 @@ public:
     // The most targets a listing names besides the text targets; the rest of a longer list is
     // passed over.
     static constexpr std::size_t maxNamedTargets = 128;
-    // The most octets of a target list that are read; a longer list is cut there.
-    static constexpr std::size_t maxTargetListOctets = std::size_t{1} << 20;
+    // The most octets of a target list that are read (a million targets); a longer list is
+    // cut there.
+    static constexpr std::size_t maxTargetListOctets = std::size_t{4} << 20;
     // An incremental transfer that keeps moving may go on past the deadline: each part that
     // arrives gives the next one as long as the first answer had, up to this many times that
     // span in all.
@@ -107,8 +108,8 @@ private:
         void operator()(void* p) const;
     };
     using Event = std::unique_ptr<void, Free>;  // an xcb event
-    // The next event of the request window, waiting until the deadline; null when none came or
-    // the connection broke.
+    // The next event of the request window, waiting until the deadline; null when none came,
+    // the selection's owner changed or the connection broke.
     Event next(Clock::time_point deadline);
     // The reply of a request, waiting until the deadline; null when none came in time (it is
     // then discarded), the request failed or the connection broke.
@@ -129,6 +130,8 @@ private:
     std::uint32_t lastOwner_[2] = {0, 0};    // without XFixes: owner windows compared instead
     Ownership changes_[2] = {0, 0};
     std::uint32_t watched_ = 0;              // the window of the request under way
+    int watchedSelection_ = 0;               // its selection
+    Ownership watchedOwner_ = 0;             // and the owner it was made of
     std::deque<Event> events_;               // its events, oldest first
     std::deque<std::uint32_t> abandoned_;    // requestor windows of unanswered requests
     std::unordered_map<std::uint32_t, std::string> atomNames_;
