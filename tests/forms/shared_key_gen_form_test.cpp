@@ -220,7 +220,9 @@ TEST_F(SharedKeyGenDialog, TitleBarCloseDoesWhatCancelDoes) {
             ASSERT_TRUE(WaitWithEvents([&] { return Ended(form.Worker()); }));
             EXPECT_TRUE(form.Worker()->Terminated() || form.Worker()->Status() == KeyGenFinished);
         }
-        if (run != Run::TakenIn) EXPECT_TRUE(form.SharedKeyGenKey->Text().isEmpty());
+        if (run != Run::TakenIn) {
+            EXPECT_TRUE(form.SharedKeyGenKey->Text().isEmpty());
+        }
 
         Prepare(1, 0);
         kit::testing::Script().AnswerNextModal(kit::mrNone, [&](kit::Form&) {
