@@ -256,15 +256,12 @@ TEST(QtServices, ModalLoopEndsByEscapeEnterAndTheTitleBarsClose) {
     EXPECT_EQ(qt.ShowModal(dialog), kit::mrOk);
     // The title bar's close clicks the enabled cancel button as Escape does, so that the form's
     // own cancel handling runs; with the button disabled it gives Cancel without a click.
-    struct CloseCase {
-        bool cancelEnabled;
-        int clicks;
-    };
-    for (const CloseCase c : {CloseCase{true, 2}, CloseCase{false, 2}}) {
-        dialog.Cancel->SetEnabled(c.cancelEnabled);
+    for (const bool cancelEnabled : {true, false}) {
+        const int clicksBefore = dialog.cancelClicks;
+        dialog.Cancel->SetEnabled(cancelEnabled);
         QTimer::singleShot(0, &dialog, [&] { dialog.close(); });
         EXPECT_EQ(qt.ShowModal(dialog), kit::mrCancel);
-        EXPECT_EQ(dialog.cancelClicks, c.clicks) << c.cancelEnabled;
+        EXPECT_EQ(dialog.cancelClicks, clicksBefore + (cancelEnabled ? 1 : 0)) << cancelEnabled;
         EXPECT_FALSE(dialog.isVisible());
     }
     EXPECT_EQ(dialog.shows, 4);
