@@ -17,6 +17,8 @@ when every scenario asked for was skipped (CTest reads 77 as "skipped").
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import hashlib
 import os
 import re
@@ -180,6 +182,10 @@ class Image:
                               for i in range(0, len(row), 3)))
         return rows
 
+    def dark_pixels(self, threshold):
+        """How many pixels are darker than threshold (luminance)."""
+        return sum(sum(row) for row in self.ink(threshold))
+
     def save_png(self, path):
         ppm = b"P6 %d %d 255\n" % (self.width, self.height) + self.data
         subprocess.run(["convert", "ppm:-", "-strip", "png:" + path], input=ppm, check=True)
@@ -256,6 +262,36 @@ class XSession:
 
     def wait_window(self, title, pid=None, limit=LIMIT):
         return wait_for(lambda: (self.windows(title, pid) or [None])[0], "a window titled %s" % title, limit)
+
+    def request_close(self, window):
+        """Asks a window to close as a window manager's close button does, with a WM_DELETE_WINDOW
+        message of the WM_PROTOCOLS kind (Xvfb runs no window manager that would send it)."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):  # XClientMessageEvent, padded to an XEvent's size
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise Fail("cannot open the display %s" % self.display)
+        try:
+            message = ClientMessage(type=33, window=window, format=32,  # 33: ClientMessage
+                                    message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", 0))
+            message.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(message)):
+                raise Fail("the close request to window %d was not sent" % window)
+            x11.XFlush(display)
+        finally:
+            x11.XCloseDisplay(display)
 
     def geometry(self, window):
         out = self.xdotool("getwindowgeometry", "--shell", window)
@@ -517,7 +553,7 @@ def scenario_start(c):
     # A Japanese label (定番アルゴリズム) is drawn: the glyphs give many dark pixels of
     # several shades, not a blank box or a row of replacement boxes.
     label = app.region(SHARED["LabelSharedCommonAlgs"])
-    ink = sum(sum(row) for row in label.ink(128))
+    ink = label.dark_pixels(128)
     if ink < 60 or len(label.colours()) < 4:
         raise Fail("the Japanese label looks empty (%d dark pixels, %d colours)" % (ink, len(label.colours())))
     c.save(label, "label-japanese")
@@ -533,7 +569,7 @@ def scenario_start(c):
     hash_page = app.shot()
     c.save(hash_page, "tab-hash")
     text_label = app.region(HASH["LabelHashText"])
-    if sum(sum(row) for row in text_label.ink(128)) < 30:
+    if text_label.dark_pixels(128) < 30:
         raise Fail("the Hash / HMAC page's Japanese label looks empty")
     app.show_page("DES / AES")
     if app.region(choices).data != first_choices:
@@ -750,7 +786,7 @@ def rsa_key_and_signature(c):
     wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the key dialog to close")
     app.focus()
     modulus = RSA["RsaModulus"]
-    wait_for(lambda: sum(map(sum, app.region(modulus).ink(128))) > 100, "the modulus in the RSA page")
+    wait_for(lambda: app.region(modulus).dark_pixels(128) > 100, "the modulus in the RSA page")
 
     # PSS: the signature format list's next item after "PKCS#1 v1.5" is "PKCS#1 v2.1"; the
     # hash, MGF hash and salt length stay at SHA-1, SHA-1 and 20.
@@ -1038,8 +1074,23 @@ def scenario_files(c):
     app.exit()
 
 
+def running_threads(pid):
+    """How many threads of a process are running or ready to run (state R)."""
+    states = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
+                states.append(stat.read().rsplit(")", 1)[1].split()[0])
+        except OSError:
+            pass  # a thread that ended since the listing
+    return states.count("R")
+
+
 def scenario_cancel(c):
-    """An 8192-bit key generation cancelled: the dialog closes promptly and the program works."""
+    """Key generations ended by Cancel and by the window manager's close stop; the program works.
+
+    An 8192-bit run cancelled closes the dialog promptly; a 16384-bit run closed as the title
+    bar's close button does leaves no thread busy, and the dialog opens again ready to start."""
     app = c.app()
     _, origin = open_rsa_dialog(c, app)
     start_rsa_generation(c, origin, 8192, crt=False)
@@ -1047,6 +1098,25 @@ def scenario_cancel(c):
     dialog_click(c, origin, RSA_DIALOG["Cancel"])
     wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the dialog to close", limit=10)
     log("    the dialog closed %.2f s after Cancel" % (time.monotonic() - pressed))
+    # The title bar's close does what Cancel does. The dialog opens again with its start
+    # button enabled (its caption drawn dark, not grey) at once, where a run left going would
+    # keep it disabled for many seconds; and no thread of the program stays busy.
+    app.focus()
+    dialog, origin = open_rsa_dialog(c, app)
+    start = dialog_box(origin, RSA_DIALOG["Start"])
+    available = c.x.screenshot(start).dark_pixels(80)
+    start_rsa_generation(c, origin, 16384, crt=False)
+    c.x.request_close(dialog)
+    wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the dialog to close", limit=10)
+    app.focus()
+    dialog, origin = open_rsa_dialog(c, app)
+    start = dialog_box(origin, RSA_DIALOG["Start"])
+    if c.x.screenshot(start).dark_pixels(80) < available * 3 // 4:
+        raise Fail("the start button is disabled after the close: the run goes on")
+    wait_for(lambda: running_threads(app.process.pid) == 0, "the program's threads to be idle")
+    app.focus(dialog)
+    c.x.key("Escape")
+    wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the dialog to close")
     # Still responsive: a digest is computed and copied.
     app.focus()
     app.show_page("Hash / HMAC")
