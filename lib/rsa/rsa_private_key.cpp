@@ -144,7 +144,7 @@ bool NRsaPrivateKey<bits>::privateOperation(const number_type& input, number_typ
     if (!crtOperation(input, result)) return false;
     // result^e mod n must give the input back (reduced, as the exponentiation reduces it). A key
     // stored without n is checked modulo the product of its primes, one without e with the
-    // exponent its CRT exponents imply; where neither can be had, nothing leaves.
+    // exponent its CRT exponents imply; one whose exponents imply none gives no result.
     const bool withModulus = n.sign() == NLongNum::signPositive;
     const number_type product = withModulus ? number_type() : productOfPrimes(triplets);
     const number_type& modulus = withModulus ? n : product;
