@@ -87,7 +87,7 @@ TEST_F(MainFormTest, DataFieldCleanUp) {
         {u"12g4", 0, u"12g4", false, {2}},
         {u"12G4xX", 1, u"12G4xX", false, {2, 4, 5}},
         {u"0\nx12", 0, u"12", true, {}},        // the line break goes first: "0x" is a prefix
-        {u"0 x12", 0, u"0x12", false, {1}},      // blanks go after the prefixes
+        {u"0 x12", 0, u"12", true, {}},          // a prefix that a removal brings together goes too
         {u"0X0x12", 0, u"12", true, {}},
         {u"\t 7f\v\f\x7f", 0, u"7f", true, {}},
         {u"１２", 0, u"１２", false, {0, 1}},      // full-width digits
