@@ -738,41 +738,28 @@ void RichEdit::paste() {
     ReplaceSelection(CleanControlText(std::move(*text)), Edit::User);
 }
 
-RichEdit::UndoStep RichEdit::ApplyStep(const UndoStep& step) {
-    UndoStep back{step.position, step.removed.size(), text_.mid(step.position, step.inserted), false};
+void RichEdit::StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to) {
+    if (readOnly_ || from.empty()) return;
+    const UndoStep step = std::move(from.back());
+    from.pop_back();
+    historyChars_ -= step.removed.size();
+    to.push_back({step.position, step.removed.size(), text_.mid(step.position, step.inserted), false});
+    historyChars_ += to.back().removed.size();
     text_.replace(step.position, step.inserted, step.removed);
     ShiftColors(step.position, step.inserted, step.removed.size());
     anchor_ = caret_ = OutOfPair(step.position + step.removed.size(), true);
     modified_ = true;
-    TextChanged(text_.contains(QLatin1Char('\n')));
-    return back;
-}
-
-void RichEdit::undo() {
-    if (readOnly_ || undo_.empty()) return;
-    UndoStep step = std::move(undo_.back());
-    undo_.pop_back();
-    historyChars_ -= step.removed.size();
-    redo_.push_back(ApplyStep(step));
-    historyChars_ += redo_.back().removed.size();
     // Typing after an undo starts a step of its own.
     if (!undo_.empty()) undo_.back().typing = false;
     joinEdit_ = false;
     TrimHistory();
+    TextChanged(text_.contains(QLatin1Char('\n')));
     RaiseChange(Edit::History);
 }
 
-void RichEdit::redo() {
-    if (readOnly_ || redo_.empty()) return;
-    UndoStep step = std::move(redo_.back());
-    redo_.pop_back();
-    historyChars_ -= step.removed.size();
-    undo_.push_back(ApplyStep(step));
-    historyChars_ += undo_.back().removed.size();
-    joinEdit_ = false;
-    TrimHistory();
-    RaiseChange(Edit::History);
-}
+void RichEdit::undo() { StepHistory(undo_, redo_); }
+
+void RichEdit::redo() { StepHistory(redo_, undo_); }
 
 // ---- Words and the primary selection ----
 

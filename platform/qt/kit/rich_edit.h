@@ -174,8 +174,9 @@ private:
     void ClearColors();
     // A new text from the program: no colours, no undo history.
     void ResetHistory();
-    // Undo and redo: applies a step, returns the step that takes it back.
-    UndoStep ApplyStep(const UndoStep& step);
+    // Undo and redo: the last step of one log applied, and the step that takes it back put
+    // on the other.
+    void StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to);
     void ClearRedo();
     void TrimHistory();
 
