@@ -204,13 +204,13 @@ NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std:
                 if (caretOut == npos && caretAt < length) ++caretAt;
             }
             low = std::min(low, w);
+        } else if (IsHexChar(c)) {
+            low = std::min(low, w);
+            s[w++] = recased(c, letterCase);
         } else if (PrefixX{}(c) && w > 0 && s[w - 1] == u'0') {
             --w;
             low = std::min(low, w);
             if (caretOut != npos) caretOut = std::min(caretOut, w);
-        } else if (IsHexChar(c)) {
-            low = std::min(low, w);
-            s[w++] = recased(c, letterCase);
         } else {
             if (!out.invalidRuns.empty() && out.invalidRuns.back().start + out.invalidRuns.back().length == w) {
                 ++out.invalidRuns.back().length;
