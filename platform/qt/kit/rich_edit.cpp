@@ -649,8 +649,12 @@ void RichEdit::PaintRow(QPainter& painter, qsizetype row, qreal y) {
                 if (IsHighSurrogate(c) && i + 1 < text_.size() && IsLowSurrogate(text_.at(i + 1))) {
                     glyph.append(text_.at(i + 1));
                 }
-                PaintCell(painter, glyph, metrics.horizontalAdvance(glyph),
-                          margin + static_cast<qreal>(i - start) * cellWidth_, y);
+                const qreal cellX = margin + static_cast<qreal>(i - start) * cellWidth_;
+                if (c.unicode() < 0x80) {
+                    painter.drawText(QPointF(cellX, y + ascent_), glyph);
+                } else {
+                    PaintCell(painter, glyph, metrics.horizontalAdvance(glyph), cellX, y);
+                }
             }
         }
         position = segmentEnd;
