@@ -199,7 +199,7 @@ class XSession:
     def __init__(self, workdir):
         self.workdir = workdir
         self.children = []
-        self.clipboard_owner = None
+        self.owners = {}  # the xclip offering each selection, by selection
         read_end, write_end = os.pipe()
         self.xvfb_log = open(os.path.join(workdir, "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
@@ -346,31 +346,37 @@ class XSession:
 
     # -- clipboard --
 
-    def clipboard(self, target=None):
-        args = ["xclip", "-selection", "clipboard", "-o"]
+    def clipboard(self, target=None, selection="clipboard"):
+        args = ["xclip", "-selection", selection, "-o"]
         if target:
             args += ["-t", target]
         result = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=LIMIT)
         return result.stdout if result.returncode == 0 else None
 
-    def set_clipboard_sentinel(self):
-        """Puts a known text on the clipboard, so that a copy shows as a change."""
-        if self.clipboard_owner is not None and self.clipboard_owner.poll() is None:
-            self.clipboard_owner.kill()
-            self.clipboard_owner.wait()
+    def offer(self, data, selection="clipboard"):
+        """Offers data on a selection (the clipboard or the primary selection) from an xclip of
+        its own, in place of the one that offered it before, and waits until it is there."""
+        owner = self.owners.get(selection)
+        if owner is not None and owner.poll() is None:
+            owner.kill()
+            owner.wait()
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-i"], env=self.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.owners[selection] = owner
+        self.children.append(owner)
+        owner.stdin.write(data)
+        owner.stdin.close()
+        wait_for(lambda: self.clipboard(selection=selection) == data, "the text on the %s selection" % selection)
+
+    def set_clipboard_sentinel(self, selection="clipboard"):
+        """Puts a known text on a selection, so that a copy shows as a change."""
         sentinel = b"vantaro-e2e-sentinel-%d" % time.monotonic_ns()
-        self.clipboard_owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
-                                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                                stderr=subprocess.DEVNULL)
-        self.children.append(self.clipboard_owner)
-        self.clipboard_owner.stdin.write(sentinel)
-        self.clipboard_owner.stdin.close()
-        wait_for(lambda: self.clipboard() == sentinel, "the sentinel on the clipboard")
+        self.offer(sentinel, selection)
         return sentinel
 
-    def wait_clipboard_change(self, sentinel, what):
-        return wait_for(lambda: (lambda c: c if c not in (None, b"", sentinel) else None)(self.clipboard()),
-                        what)
+    def wait_clipboard_change(self, sentinel, what, selection="clipboard"):
+        return wait_for(lambda: (lambda c: c if c not in (None, b"", sentinel) else None)(
+            self.clipboard(selection=selection)), what)
 
     def close(self):
         for process in reversed(self.children):
@@ -1131,6 +1137,45 @@ def scenario_cancel(c):
     app.exit()
 
 
+def scenario_primary_selection(c):
+    """Text selected in a data field with the keys or the mouse is the primary selection; a
+    middle click pastes the primary selection into a field, cleaned like a paste."""
+    app = c.app()
+    app.show_page("Hash / HMAC")
+    text = "0123456789abcdef"
+    app.type_into(HASH["HashText"], text)
+    # Shift with the arrow keys selects the last three digits.
+    sentinel = c.x.set_clipboard_sentinel("primary")
+    app.x.key("ctrl+End", "shift+Left", "shift+Left", "shift+Left")
+    selected = c.x.wait_clipboard_change(sentinel, "the keys' selection as the primary selection", "primary")
+    log("    selected with the keys: %r" % selected)
+    if selected != text[-3:].encode():
+        raise Fail("the primary selection is %r, not the last three digits" % selected)
+    # A double click selects the digits, a word.
+    sentinel = c.x.set_clipboard_sentinel("primary")
+    app.x.xdotool("mousemove", "--sync", *app.at(HASH["HashText"], dx=14, dy=10))
+    app.x.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+    selected = c.x.wait_clipboard_change(sentinel, "the double click's word as the primary selection", "primary")
+    log("    selected with the mouse: %r" % selected)
+    if selected != text.encode():
+        raise Fail("the primary selection is %r, not the field's digits" % selected)
+    # With the field emptied, a middle click pastes another program's primary selection.
+    box = HASH["HashText"]
+    inner = (box[0] + 2, box[1] + 2, box[2] - 20, 60)
+    app.x.key("ctrl+a", "BackSpace")
+    # No ink left but the caret at the field's start.
+    wait_for(lambda: not any(any(row[8:]) for row in app.region(inner).ink(128)), "the field to be emptied")
+    c.x.offer(b"0x12, 0xAB", "primary")
+    before = app.region(inner).data
+    app.click(box, button=2, dx=20, dy=30)
+    wait_for(lambda: app.region(inner).data != before, "the middle click's paste to show")
+    pasted = app.copy_field(box, "the message field").strip()
+    log("    pasted by the middle click: %r" % pasted)
+    if pasted != "12ab":
+        raise Fail("the field holds %r after the middle click, not 12ab" % pasted)
+    app.exit()
+
+
 SCENARIOS = [
     ("start", scenario_start),
     ("hash", scenario_hash),
@@ -1142,6 +1187,7 @@ SCENARIOS = [
     ("files", scenario_files),
     ("cancel", scenario_cancel),
     ("clipboard-owners", scenario_clipboard_owners),
+    ("primary-selection", scenario_primary_selection),
 ]
 
 
