@@ -1,5 +1,7 @@
 // RSA with keys of 2048 to 16384 bits beside OpenSSL, on the same key pair: CRT signing
-// (EMSA-PKCS1-v1_5 with SHA-256), CRT decryption (EME-PKCS1-v1_5) and verification.
+// (EMSA-PKCS1-v1_5 with SHA-256), CRT decryption (EME-PKCS1-v1_5) and verification. CRT
+// signing also with the key set without its public exponent, as the RSA page sets it when the
+// exponent field is empty.
 
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
@@ -50,11 +52,13 @@ struct CtxFree {
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, CtxFree>;
 
-// One OpenSSL key pair per size, made once, and the same key in our two classes.
+// One OpenSSL key pair per size, made once, and the same key in our two classes, the private
+// one also without its public exponent.
 struct KeyPair {
     Pkey openssl;
     PublicKey pub;
     PrivateKey priv;
+    PrivateKey privWithoutE;
 };
 
 Number keyNumber(const EVP_PKEY* key, const char* name) {
@@ -105,10 +109,12 @@ KeyPair& keyPair(int bits) {
     const Number e = keyNumber(key, OSSL_PKEY_PARAM_RSA_E);
     pair->pub.setKey(keyNumber(key, OSSL_PKEY_PARAM_RSA_N), e);
     // Stored order: (q, dQ, unused), (p, dP, qInv).
-    pair->priv.setCrtKey({{keyNumber(key, OSSL_PKEY_PARAM_RSA_FACTOR2), keyNumber(key, OSSL_PKEY_PARAM_RSA_EXPONENT2), 0},
-                          {keyNumber(key, OSSL_PKEY_PARAM_RSA_FACTOR1), keyNumber(key, OSSL_PKEY_PARAM_RSA_EXPONENT1),
-                           keyNumber(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1)}},
-                         e);
+    const std::vector<PrivateKey::prime_triplet_type> triplets = {
+        {keyNumber(key, OSSL_PKEY_PARAM_RSA_FACTOR2), keyNumber(key, OSSL_PKEY_PARAM_RSA_EXPONENT2), 0},
+        {keyNumber(key, OSSL_PKEY_PARAM_RSA_FACTOR1), keyNumber(key, OSSL_PKEY_PARAM_RSA_EXPONENT1),
+         keyNumber(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1)}};
+    pair->priv.setCrtKey(triplets, e);
+    pair->privWithoutE.setCrtKey(triplets, Number());
     return *pair;
 }
 
@@ -134,14 +140,19 @@ NOctetString opensslCiphertext(EVP_PKEY* key) {
     return ciphertext;
 }
 
-void signQuorvel(benchmark::State& state) {
-    PrivateKey& key = keyPair(static_cast<int>(state.range(0))).priv;
+void sign(PrivateKey& key, benchmark::State& state) {
     NOctetString signature;
     for (auto _ : state) {
         key.beginSign(0, NRsaDef::formatPkcs1V15, NRsaDef::rsa_param_type(quorvel::hashSha256), {});
         if (key.sign(message, signature) != NCipherDef::statusOk) state.SkipWithError("signing failed");
         benchmark::DoNotOptimize(signature.data());
     }
+}
+
+void signQuorvel(benchmark::State& state) { sign(keyPair(static_cast<int>(state.range(0))).priv, state); }
+
+void signWithoutExponentQuorvel(benchmark::State& state) {
+    sign(keyPair(static_cast<int>(state.range(0))).privWithoutE, state);
 }
 
 void signOpenssl(benchmark::State& state) {
@@ -207,6 +218,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(signQuorvel)->Name("RsaSignCrt/quorvel")->Apply(sizes);
 BENCHMARK(signOpenssl)->Name("RsaSignCrt/openssl")->Apply(sizes);
+BENCHMARK(signWithoutExponentQuorvel)->Name("RsaSignCrtWithoutE/quorvel")->Apply(sizes);
 BENCHMARK(decryptQuorvel)->Name("RsaDecryptCrt/quorvel")->Apply(sizes);
 BENCHMARK(decryptOpenssl)->Name("RsaDecryptCrt/openssl")->Apply(sizes);
 BENCHMARK(verifyQuorvel)->Name("RsaVerify/quorvel")->Apply(sizes);

@@ -202,16 +202,26 @@ bool TMainForm::NormalizeHexField(kit::RichEdit* field, int minDigits, int maxDi
     if (field == nullptr) return false;
     // The clean-up runs in place on the field's own text (no copy of a long value); the field
     // then has the default colour throughout, and the runs that are not digits are coloured.
+    // The field learns first what the clean-up may change: after the user's edit, it keeps
+    // that for the edit's undo.
     hexfield::NormalizedInPlace result;
     const auto caret = static_cast<std::size_t>(field->SelStart());
-    field->RewriteText([&](QString& text) -> qsizetype {
+    const hexfield::LetterCase letterCase = HexLetterCase();
+    hexfield::CleanUpSpan span;
+    {
+        const QString text = field->Text();  // shared, dropped before the rewrite
+        span = hexfield::FindHexFieldCleanUp(reinterpret_cast<const char16_t*>(text.constData()),
+                                             static_cast<std::size_t>(text.size()), maxDigits, letterCase);
+    }
+    auto rewrite = [&](QString& text) -> qsizetype {
         result = hexfield::NormalizeHexFieldInPlace(reinterpret_cast<char16_t*>(text.data()),
                                                     static_cast<std::size_t>(text.size()), caret, minDigits,
-                                                    maxDigits, HexLetterCase());
+                                                    maxDigits, letterCase, span);
         if (result.firstChange == std::u16string_view::npos) return -1;
         text.truncate(static_cast<qsizetype>(result.length));
         return static_cast<qsizetype>(result.firstChange);
-    });
+    };
+    field->RewriteText(static_cast<qsizetype>(span.from), static_cast<qsizetype>(span.to), rewrite);
     {
         FieldUpdate update(field);
         field->ResetDefaultAttributes();

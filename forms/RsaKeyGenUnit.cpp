@@ -290,10 +290,11 @@ void TRsaKeyGenForm::ButtonRsaKeyGenStartClick(kit::Component*) {
 }
 
 void TRsaKeyGenForm::ButtonRsaKeyGenCancelClick(kit::Component*) {
-    // The button's modal result has ended the showing; a run under way is stopped, not waited for.
-    if (!KeyGenWorkerBusy(Thread.get())) return;
+    // The button's modal result (or the title bar's close, which clicks it) has ended the
+    // showing. The run's end is no longer taken in, so no result of it fills the dialog later,
+    // even one the worker has just reported; a run under way is stopped, not waited for.
     StopTimers();
-    Thread->Terminate();
+    if (KeyGenWorkerBusy(Thread.get())) Thread->Terminate();
 }
 
 void TRsaKeyGenForm::RsaKeyGenKeyTypesClick(kit::Component*) { UpdateControls(); }

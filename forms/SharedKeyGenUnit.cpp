@@ -219,10 +219,9 @@ void TSharedKeyGenForm::ButtonSharedKeyGenStartClick(kit::Component*) {
 }
 
 void TSharedKeyGenForm::ButtonSharedKeyGenCancelClick(kit::Component*) {
-    // The button's modal result has ended the showing; a run under way is stopped, not waited for.
-    if (!KeyGenWorkerBusy(Thread.get())) return;
+    // As the RSA dialog's Cancel: the run's end is no longer taken in, a busy worker is stopped.
     StopTimers();
-    Thread->Terminate();
+    if (KeyGenWorkerBusy(Thread.get())) Thread->Terminate();
 }
 
 void TSharedKeyGenForm::SharedKeyGenCommonAlgsChange(kit::Component*) { UpdateControls(); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "forms/core/hex_field.h"
 #include "fuzz_check.h"
@@ -18,34 +19,47 @@ using namespace vantaro::hexfield;
 
 bool isLineBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029'; }
 
-// The clean-up as the rules state it, one removal at a time (quadratic, so for short texts).
-NormalizedField stepByStep(std::u16string text, std::size_t caret, int minDigits, int maxDigits,
+// The clean-up as the rules state it, one removal at a time and again until nothing changes
+// (quadratic, so for short texts). Every unit carries its caret position (a CR LF pair one):
+// the caret ends after the kept characters that stood before it.
+NormalizedField stepByStep(std::u16string_view input, std::size_t caret, int minDigits, int maxDigits,
                            LetterCase letterCase) {
-    long long at = static_cast<long long>(std::min<std::size_t>(caret, LLONG_MAX / 2));
-    for (;;) {
-        const auto it = std::find_if(text.begin(), text.end(), isLineBreak);
-        if (it == text.end()) break;
-        const bool pair = *it == u'\r' && it + 1 != text.end() && *(it + 1) == u'\n';
-        text.erase(it, it + (pair ? 2 : 1));
-        at -= 1;
+    std::u16string text(input);
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0, at = 0; i < text.size(); ++i) {
+        positions.push_back(at);
+        if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) ++at;
     }
-    for (const char16_t* prefix : {u"0x", u"0X"}) {
-        for (std::size_t i; (i = text.find(prefix)) != std::u16string::npos;) {
-            text.erase(i, 2);
-            at -= 2;
+    auto erase = [&](std::size_t i, std::size_t n) {
+        text.erase(i, n);
+        positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(i),
+                        positions.begin() + static_cast<std::ptrdiff_t>(i + n));
+    };
+    for (std::size_t before = text.size() + 1; text.size() != before;) {
+        before = text.size();
+        for (;;) {
+            const auto it = std::find_if(text.begin(), text.end(), isLineBreak);
+            if (it == text.end()) break;
+            const bool pair = *it == u'\r' && it + 1 != text.end() && *(it + 1) == u'\n';
+            erase(static_cast<std::size_t>(it - text.begin()), pair ? 2 : 1);
         }
-    }
-    for (std::size_t i = 0; i < text.size();) {
-        if (IsBlankChar(text[i]) || text[i] == u',') {
-            text.erase(i, 1);
-            at -= 1;
-        } else {
-            ++i;
+        for (const char16_t* prefix : {u"0x", u"0X"}) {
+            for (std::size_t i; (i = text.find(prefix)) != std::u16string::npos;) erase(i, 2);
+        }
+        for (std::size_t i = 0; i < text.size();) {
+            if (IsBlankChar(text[i]) || text[i] == u',') {
+                erase(i, 1);
+            } else {
+                ++i;
+            }
         }
     }
     NormalizedField out;
     const bool lengthAcceptable = !(minDigits >= 0 && text.size() < static_cast<std::size_t>(minDigits));
     if (maxDigits >= 0 && text.size() > static_cast<std::size_t>(maxDigits)) text.resize(maxDigits);
+    out.caret = static_cast<std::size_t>(
+        std::count_if(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(text.size()),
+                      [caret](std::size_t at) { return at < caret; }));
     bool allDigits = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char16_t& c = text[i];
@@ -63,7 +77,6 @@ NormalizedField stepByStep(std::u16string text, std::size_t caret, int minDigits
     }
     out.text = text;
     out.valid = lengthAcceptable && allDigits;
-    out.caret = at <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(at), text.size());
     return out;
 }
 
@@ -123,15 +136,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (field.valid) FUZZ_CHECK(field.invalidRuns.empty());
 
-    // Normalising the result again changes nothing. The one exception is by the rules' order: a
-    // "0x" left once a "0X", a blank or a comma between its two characters was removed is an
-    // invalid 'x' the first time and a prefix the next.
+    // Normalising the result again changes nothing: no removal is left for the next clean-up.
     const NormalizedField again = NormalizeHexField(field.text, field.caret, minDigits, maxDigits, letterCase);
-    if (field.text.find(u"0x") == std::u16string::npos && field.text.find(u"0X") == std::u16string::npos) {
-        FUZZ_CHECK(again.text == field.text && again.caret == field.caret && again.invalidRuns == field.invalidRuns);
-    } else {
-        FUZZ_CHECK(!field.invalidRuns.empty() && again.text.size() < field.text.size());
-    }
+    FUZZ_CHECK(again.text == field.text && again.caret == field.caret && again.invalidRuns == field.invalidRuns);
+
+    // In place, on the span found beforehand: the same field, the text before the span and from
+    // its end on kept.
+    std::u16string buffer = text;
+    const CleanUpSpan span = FindHexFieldCleanUp(text.data(), text.size(), maxDigits, letterCase);
+    FUZZ_CHECK(span.from <= span.to && span.to <= text.size());
+    const NormalizedInPlace inPlace =
+        NormalizeHexFieldInPlace(buffer.data(), buffer.size(), caret, minDigits, maxDigits, letterCase, span);
+    buffer.resize(inPlace.length);
+    FUZZ_CHECK(buffer == field.text && inPlace.caret == field.caret);
+    FUZZ_CHECK(buffer.compare(0, span.from, text, 0, span.from) == 0);
+    FUZZ_CHECK(buffer.size() >= text.size() - span.to &&
+               buffer.compare(buffer.size() - (text.size() - span.to), std::u16string::npos, text, span.to) == 0);
 
     // Without invalid runs the text holds only digits, and reading its octets and writing them
     // back gives the same digits (an odd count completed on the side asked for).

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -32,7 +33,12 @@ struct FileObject {
     std::vector<std::uint8_t> writeBuffer;
     std::string target;               // CREATE_ALWAYS: the file to replace
     std::string temporary;            // CREATE_ALWAYS: where the new content is written
-    bool inPlace = false;             // CREATE_ALWAYS without a temporary file: the target itself
+    // CREATE_ALWAYS without a temporary file: the target itself is written, its old content
+    // kept until the new one is complete.
+    bool inPlace = false;
+    bool touched = false;             // in place: a write was made, the old content may be changed
+    std::vector<std::uint8_t> oldContent;
+    std::uint64_t end = 0;            // in place: the length of the new content
 };
 
 namespace {
@@ -41,6 +47,7 @@ constexpr std::size_t bufferSize = 64 * 1024;
 
 std::atomic<bool> writeRefused{false};
 std::atomic<bool> temporaryRefused{false};
+std::atomic<void (*)()> inPlaceOpenAction{nullptr};
 
 bool toLocalPath(const char16_t* path, std::string& out)
 {
@@ -69,10 +76,6 @@ int openRetrying(const char* path, int flags, mode_t mode)
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t count)
 {
-    if (writeRefused.exchange(false)) {
-        errno = ENOSPC;
-        return false;
-    }
     while (count > 0) {
         const ssize_t n = ::write(fd, data, count);
         if (n < 0) {
@@ -94,10 +97,39 @@ ssize_t readSome(int fd, std::uint8_t* buffer, std::size_t count)
     return n;
 }
 
+// One system write of the file's content where the file stands. In place, the new content's
+// length follows what is written.
+bool writeOut(FileObject& file, const std::uint8_t* data, std::size_t count)
+{
+    file.touched = true;
+    if (writeRefused.exchange(false)) {
+        // A full disk takes part of a write before it refuses the rest.
+        [[maybe_unused]] const bool part = writeAll(file.fd, data, count / 2);
+        errno = ENOSPC;
+        return false;
+    }
+    if (!writeAll(file.fd, data, count)) return false;
+    if (!file.inPlace) return true;
+    const off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    if (at < 0) return false;
+    file.end = std::max(file.end, static_cast<std::uint64_t>(at));
+    return true;
+}
+
+// In place, reading stops at the end of the new content: the old octets after it are no longer
+// the file's.
+std::size_t readable(const FileObject& file, std::size_t count)
+{
+    if (!file.inPlace) return count;
+    const off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    if (at < 0 || static_cast<std::uint64_t>(at) >= file.end) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, file.end - static_cast<std::uint64_t>(at)));
+}
+
 bool flushWrites(FileObject& file)
 {
     if (file.writeBuffer.empty()) return !file.failed;
-    if (!file.failed && !writeAll(file.fd, file.writeBuffer.data(), file.writeBuffer.size())) file.failed = true;
+    if (!file.failed && !writeOut(file, file.writeBuffer.data(), file.writeBuffer.size())) file.failed = true;
     file.writeBuffer.clear();
     return !file.failed;
 }
@@ -184,11 +216,15 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
 
 // The file object of a descriptor opened with O_NONBLOCK (so that opening a FIFO or a device
 // never waits): only a regular file is taken, within the platform's size limit where that is
-// asked, then made blocking again and emptied where asked; anything else is closed.
-FileHandle adoptRegularFile(int fd, bool canRead, bool canWrite, bool sizeLimited, bool truncate, bool inPlace) {
+// asked, and only the very file checked before where one was (`checked`: a file written in
+// place); then made blocking again and emptied where asked. Anything else is closed.
+FileHandle adoptRegularFile(int fd, bool canRead, bool canWrite, bool sizeLimited, bool truncate,
+                            const struct stat* checked = nullptr)
+{
     struct stat info {};
     const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                         !(sizeLimited && static_cast<std::uint64_t>(info.st_size) > maxDataOctets) &&
+                        (checked == nullptr || (info.st_dev == checked->st_dev && info.st_ino == checked->st_ino)) &&
                         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
                         (!truncate || ::ftruncate(fd, 0) == 0);
     if (!usable) {
@@ -199,18 +235,66 @@ FileHandle adoptRegularFile(int fd, bool canRead, bool canWrite, bool sizeLimite
     file->fd = fd;
     file->canRead = canRead;
     file->canWrite = canWrite;
-    file->inPlace = inPlace;
+    file->inPlace = checked != nullptr;
     return file;
 }
 
-// Falls back to writing the target itself, emptied, when no temporary file can be made beside
-// it (a folder where the user may not create files): the file is then not kept whole until the
-// new content is complete, but it can be saved at all. Failures are reported as for any file.
-FileHandle openInPlace(const std::string& target, bool canRead, bool canWrite)
+// Reads the whole old content of a file about to be written in place, and goes back to its start.
+bool keepOldContent(FileObject& file)
 {
-    const int fd = openRetrying(target.c_str(), (canRead ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return false;
+    try {
+        file.oldContent.resize(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (std::size_t done = 0; done < file.oldContent.size();) {
+        const ssize_t n = readSome(file.fd, file.oldContent.data() + done, file.oldContent.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::lseek(file.fd, 0, SEEK_SET) == 0;
+}
+
+// Writes the target itself when the folder refuses new files but the file may be written (and
+// read: its old content is kept in memory). The file keeps its length until the new content is
+// complete; a save that fails or is abandoned puts the old content back. The file opened must
+// be the one checked: neither a symbolic link nor another file put in its place since.
+FileHandle openInPlace(const std::string& target, const struct stat& checked, bool canRead, bool canWrite)
+{
+    if (void (*action)() = inPlaceOpenAction.exchange(nullptr)) action();
+    const int fd = openRetrying(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
     if (fd < 0) return nullptr;
-    return adoptRegularFile(fd, canRead, canWrite, false, true, true);
+    FileHandle file = adoptRegularFile(fd, canRead, canWrite, false, false, &checked);
+    if (file != nullptr && !keepOldContent(*file)) {
+        closeDescriptor(*file);
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+// Puts the old content back into a file written in place, with its old length.
+bool restoreOldContent(FileObject& file)
+{
+    file.writeBuffer.clear();
+    if (!file.touched) return true;
+    return ::lseek(file.fd, 0, SEEK_SET) == 0 && writeAll(file.fd, file.oldContent.data(), file.oldContent.size()) &&
+           ::ftruncate(file.fd, static_cast<off_t>(file.oldContent.size())) == 0 && ::fsync(file.fd) == 0;
+}
+
+// Ends a save in place: the file cut to the new content's length and on disk, or, when any of
+// that fails, the old content back.
+bool completeInPlace(FileObject& file)
+{
+    bool ok = flushWrites(file);
+    file.touched = true;
+    ok = ok && ::ftruncate(file.fd, static_cast<off_t>(file.end)) == 0 && ::fsync(file.fd) == 0;
+    if (!ok) restoreOldContent(file);
+    ok = ::close(file.fd) == 0 && ok;
+    file.fd = -1;
+    return ok;
 }
 
 // Opens a temporary file beside the target (which, when it exists, must be a writable regular
@@ -248,15 +332,22 @@ FileHandle openReplacement(const std::string& path, bool canRead, bool canWrite)
     // A replaced file starts private and gets the old file's permission bits once its owner
     // is set, so that no other user can open it in between; a new file gets 0666 less the umask.
     const mode_t startMode = exists ? 0600 : 0666;
-    for (int attempt = 0; attempt < 100 && file->fd < 0 && !temporaryRefused.exchange(false); ++attempt) {
+    for (int attempt = 0; attempt < 100 && file->fd < 0; ++attempt) {
         file->temporary = folder + "/" + prefix + randomSuffix() + ".tmp";
-        file->fd = openRetrying(file->temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, startMode);
+        if (temporaryRefused.exchange(false)) {
+            errno = EACCES;
+        } else {
+            file->fd = openRetrying(file->temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, startMode);
+        }
         if (file->fd < 0 && errno != EEXIST) break;
     }
     if (file->fd < 0) {
+        // Only a folder that refuses new files is written around. A full disk, a quota reached
+        // or any other failure fails the save, and the old file stays as it was.
+        const bool refused = errno == EACCES || errno == EPERM || errno == EROFS;
         file->temporary.clear();
         delete file;
-        return exists ? openInPlace(target, canRead, canWrite) : nullptr;
+        return exists && refused ? openInPlace(target, old, canRead, canWrite) : nullptr;
     }
     // Held until the save ends: it tells the next save that this file is in use.
     ::flock(file->fd, LOCK_EX | LOCK_NB);
@@ -297,6 +388,7 @@ bool completeReplacement(FileObject& file)
 
 void failNextFileWrite() { writeRefused = true; }
 void refuseNextTemporaryFile() { temporaryRefused = true; }
+void beforeNextInPlaceOpen(void (*action)()) { inPlaceOpenAction = action; }
 
 FileHandle createFile(const char16_t* path, std::uint32_t access, std::uint32_t, std::uint32_t disposition,
                       std::uint32_t)
@@ -328,7 +420,7 @@ FileHandle createFile(const char16_t* path, std::uint32_t access, std::uint32_t,
 
     const int fd = openRetrying(local.c_str(), flags, 0666);
     if (fd < 0) return nullptr;
-    return adoptRegularFile(fd, canRead, canWrite, canRead, disposition == TRUNCATE_EXISTING, false);
+    return adoptRegularFile(fd, canRead, canWrite, canRead, disposition == TRUNCATE_EXISTING);
 }
 
 bool readFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* octetsRead)
@@ -349,8 +441,8 @@ bool readFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t*
             continue;
         }
         const bool direct = count - done >= bufferSize;
-        const ssize_t n = direct ? readSome(file->fd, out + done, count - done)
-                                 : readSome(file->fd, file->readBuffer.data(), bufferSize);
+        const ssize_t n = direct ? readSome(file->fd, out + done, readable(*file, count - done))
+                                 : readSome(file->fd, file->readBuffer.data(), readable(*file, bufferSize));
         if (n < 0) return false;
         if (n == 0) break;
         if (direct) {
@@ -374,7 +466,7 @@ bool writeFile(FileHandle file, const void* data, std::uint32_t count, std::uint
     const auto* octets = static_cast<const std::uint8_t*>(data);
     if (file->writeBuffer.size() + count > bufferSize && !flushWrites(*file)) return false;
     if (count >= bufferSize) {
-        if (!writeAll(file->fd, octets, count)) {
+        if (!writeOut(*file, octets, count)) {
             file->failed = true;
             return false;
         }
@@ -391,10 +483,10 @@ bool closeHandle(FileHandle file)
     bool ok;
     if (!file->temporary.empty()) {
         ok = completeReplacement(*file);
+    } else if (file->inPlace) {
+        ok = completeInPlace(*file);
     } else {
         ok = flushWrites(*file);
-        // A file saved in place is reported saved only once its content is on disk.
-        if (file->inPlace) ok = ::fsync(file->fd) == 0 && ok;
         ok = ::close(file->fd) == 0 && ok;
     }
     delete file;
@@ -404,6 +496,7 @@ bool closeHandle(FileHandle file)
 void abandonFile(FileHandle file)
 {
     if (file == nullptr) return;
+    if (file->inPlace) restoreOldContent(*file);
     discardTemporary(*file);
     delete file;
 }

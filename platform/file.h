@@ -11,9 +11,13 @@
 // only once it is complete and on disk, keeping the old file's permission bits and, where the
 // process may, its owner and group. Until then, and when anything fails, the old file stays as
 // it was. Temporary files that earlier saves of the same file left behind (a save killed
-// half-way) are removed at its next save. Where no temporary file can be made (a folder in
-// which the user may not create files), an existing file is emptied and written in place
-// instead; every failure is still reported, but a failed save then leaves it incomplete.
+// half-way) are removed at its next save. Only where the folder refuses new files (no
+// permission to create them) is an existing file that the user may read and write written in
+// place instead: its old content is kept in memory, it is cut to the new length only once the
+// new content is complete, and a save that fails or is abandoned puts the old content back as
+// it was. The file written in place must be the one checked (not a symbolic link or another
+// file put in its place meanwhile). On a full disk, a quota reached or any other failure to
+// make the temporary file, the save fails and the old file stays untouched.
 #pragma once
 
 #include <cstdint>
@@ -58,19 +62,25 @@ bool readFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t*
 bool writeFile(FileHandle file, const void* data, std::uint32_t count, std::uint32_t* octetsWritten);
 
 // Flushes and closes. For a file opened with CREATE_ALWAYS this completes the replacement:
-// false, with the temporary file removed and the old file left, when any write failed or the
-// content could not be made durable and moved into place. Always releases the handle.
+// false, with the temporary file removed and the old file left (written in place: its old
+// content put back), when any write failed or the content could not be made durable and moved
+// into place. Always releases the handle.
 bool closeHandle(FileHandle file);
 
 // Closes without completing: a CREATE_ALWAYS replacement is discarded and the old file left as
-// it was. Releases the handle.
+// it was (written in place: its old content put back). Releases the handle.
 void abandonFile(FileHandle file);
 
-// Test hook: the next system write made for a file fails as if the disk were full.
+// Test hook: the next system write made for a file fails as if the disk were full, after
+// writing the first half of its octets.
 void failNextFileWrite();
 
 // Test hook: the next CREATE_ALWAYS finds no temporary file creatable, as in a folder where
 // the user may not create files.
 void refuseNextTemporaryFile();
+
+// Test hook: the next in-place open runs action first, after the file was checked, as another
+// process could change the file in between.
+void beforeNextInPlaceOpen(void (*action)());
 
 }  // namespace platform

@@ -14,6 +14,15 @@
 
 namespace vantaro_test {
 
+// Names of the entries in a folder, sorted.
+inline std::vector<std::string> folderNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 class TempFolder {
 public:
     TempFolder()
@@ -34,13 +43,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     // Names of the entries in the folder, sorted.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return folderNames(path_); }
 
 private:
     std::filesystem::path path_;

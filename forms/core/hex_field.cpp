@@ -64,26 +64,18 @@ struct Unsettled {
 #endif
 };
 
-// Line breaks and 'x' (the first pass), or 'X' alone (the second).
-struct LineBreakOrLowerX {
-    bool operator()(char16_t c) const { return isLineBreak(c) || c == u'x'; }
+// 'x' or 'X', the second character of a prefix.
+struct PrefixX {
+    bool operator()(char16_t c) const { return (c | 0x20) == u'x'; }
 #if defined(__SSE2__)
     __m128i operator()(__m128i v) const {
-        const __m128i lf = _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n'));
-        const __m128i cr = _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r'));
-        // U+2028 and U+2029 differ in the lowest bit only.
-        const __m128i separators = _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), _mm_set1_epi16(0x2029));
-        const __m128i x = _mm_cmpeq_epi16(v, _mm_set1_epi16(u'x'));
-        return _mm_or_si128(_mm_or_si128(lf, cr), _mm_or_si128(separators, x));
+        return _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(u'x'));
     }
 #endif
 };
-struct UpperX {
-    bool operator()(char16_t c) const { return c == u'X'; }
-#if defined(__SSE2__)
-    __m128i operator()(__m128i v) const { return _mm_cmpeq_epi16(v, _mm_set1_epi16(u'X')); }
-#endif
-};
+
+// The characters the clean-up removes one by one.
+constexpr bool isRemoved(char16_t c) { return IsBlankChar(c) || c == u',' || isLineBreak(c); }
 
 // The first position in [from, to) whose character the test matches, or `to`.
 template <class Test>
@@ -127,19 +119,71 @@ std::size_t findLastEnd(const char16_t* s, std::size_t from, std::size_t to, Tes
     return i;
 }
 
-// One pass over s[from, scanEnd): the characters the test does not match are moved down in
-// blocks, every other one goes to `handle(c, r, w)`, which writes, drops or pops and returns
-// the next read position. s[scanEnd, length) follows at the end, moved as a block. Returns the
-// new length; `scanEnd` becomes where its old position lies now, `low` the lowest position
-// written differently.
-template <class Test, class Handle>
-std::size_t runPass(char16_t* s, std::size_t from, std::size_t& scanEnd, std::size_t length, Test test,
-                    std::size_t& low, Handle handle) {
-    scanEnd = std::max(scanEnd, from);
-    std::size_t r = from;
-    std::size_t w = from;
-    while (r < scanEnd) {
-        const std::size_t next = findFirst(s, r, scanEnd, test);
+}  // namespace
+
+CleanUpSpan FindHexFieldCleanUp(const char16_t* s, std::size_t length, int maxDigits, LetterCase letterCase) {
+    const Unsettled unsettled{letterCase};
+    CleanUpSpan span;
+    span.first = findFirst(s, 0, length, unsettled);
+    span.last = findLastEnd(s, span.first, length, unsettled);
+    span.from = span.first;
+    span.to = span.last;
+    if (span.first < span.last) {
+        // A 'x' or 'X' takes the '0' before it, and the '0' before that with the next one:
+        // the digits before the first unsettled character lose at most their last run of
+        // '0's, and no more of them than there are such letters to take them.
+        constexpr std::size_t few = 64;
+        std::size_t zeros = 0;
+        while (zeros < span.first && zeros < few && s[span.first - 1 - zeros] == u'0') ++zeros;
+        if (zeros == few) {
+            std::size_t letters = 0;
+            for (std::size_t i = findFirst(s, span.first, span.last, PrefixX{}); i < span.last;
+                 i = findFirst(s, i + 1, span.last, PrefixX{})) {
+                ++letters;
+            }
+            while (zeros < span.first && zeros < letters && s[span.first - 1 - zeros] == u'0') ++zeros;
+            zeros = std::min(zeros, letters);
+        }
+        span.from -= zeros;
+    }
+    // The cut keeps the first maxDigits characters: the lost ones lie at maxDigits or later.
+    if (maxDigits >= 0 && length > static_cast<std::size_t>(maxDigits)) {
+        span.from = std::min(span.from, static_cast<std::size_t>(maxDigits));
+        span.to = length;
+    }
+    return span;
+}
+
+NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std::size_t caret, int minDigits,
+                                           int maxDigits, LetterCase letterCase) {
+    return NormalizeHexFieldInPlace(s, length, caret, minDigits, maxDigits, letterCase,
+                                    FindHexFieldCleanUp(s, length, maxDigits, letterCase));
+}
+
+NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std::size_t caret, int minDigits,
+                                           int maxDigits, LetterCase letterCase, const CleanUpSpan& span) {
+    NormalizedInPlace out;
+    const Unsettled unsettled{letterCase};
+    std::size_t low = npos;  // the first position written differently
+    // Only s[first, last) holds characters that the clean-up removes or rewrites: the digits
+    // in the chosen case around it are read once, from both ends, and then left alone (but
+    // for being moved down as a block, and the '0's right before `first` that a 'x' may take).
+    //
+    // One walk does every removal: the text written so far is a stack, and a 'x' or 'X'
+    // cancels a '0' on top of it, so a prefix that a removal brings together (across a blank,
+    // or around a prefix removed between its two characters) goes too.
+    //
+    // The caret is a unit index plus one for every CR LF pair before it (those count one
+    // position); it lands after the kept characters before it: where the walk reaches it,
+    // and one less for every '0' taken from before it afterwards.
+    std::size_t caretAt = caret;
+    std::size_t caretOut = caret <= span.first ? caret : npos;
+    std::size_t r = span.first;
+    std::size_t w = span.first;
+    const std::size_t end = span.last;
+    while (r < end) {
+        const std::size_t next = findFirst(s, r, end, unsettled);
+        if (caretOut == npos && caretAt <= next) caretOut = w + (caretAt - r);
         if (next > r) {
             if (w != r) {
                 if (next - r <= 8) {
@@ -151,74 +195,22 @@ std::size_t runPass(char16_t* s, std::size_t from, std::size_t& scanEnd, std::si
             w += next - r;
             r = next;
         }
-        if (r >= scanEnd) break;
-        r = handle(s[r], r, w);
-    }
-    if (w != r) {
-        std::char_traits<char16_t>::move(s + w, s + r, length - r);
-        low = std::min(low, w);
-    }
-    scanEnd = w;
-    return w + (length - r);
-}
-
-}  // namespace
-
-NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std::size_t caret, int minDigits,
-                                           int maxDigits, LetterCase letterCase) {
-    NormalizedInPlace out;
-    std::size_t removed = 0;  // caret positions given up by the removals
-    std::size_t low = npos;   // the first position written differently
-    // Only s[start, end) holds characters that any step may change: digits in the chosen
-    // case around it are read once, from both ends, and then left alone (but for being moved
-    // down as a block, and a '0' right before `start` that a 'x' may take).
-    const Unsettled unsettled{letterCase};
-    const std::size_t start = findFirst(s, 0, length, unsettled);
-    std::size_t end = findLastEnd(s, start, length, unsettled);
-
-    // Line breaks out, and every "0x" with them. Deleting the first "0x" again and again
-    // until none is left ends in one text whatever the order of deletion (two occurrences
-    // can never overlap), so a stack does it in one pass: a 'x' cancels the '0' on top. A
-    // line break dropped before the stack sees the next character lets "0" LF "x" meet, as
-    // removing all line breaks first does.
-    // A prefix's 'x' (or 'X') cancels the '0' on top of the stack; without one it stays.
-    auto cancelOrKeep = [&](char16_t c, std::size_t& w) {
-        if (w > 0 && s[w - 1] == u'0') {
-            --w;
-            removed += 2;
-            low = std::min(low, w);
-        } else {
-            s[w++] = c;
-        }
-    };
-    std::size_t n = runPass(s, start, end, length, LineBreakOrLowerX{}, low,
-                            [&](char16_t c, std::size_t r, std::size_t& w) {
-                                if (isLineBreak(c)) {
-                                    if (c == u'\r' && r + 1 < length && s[r + 1] == u'\n') ++r;
-                                    removed += 1;
-                                    low = std::min(low, w);
-                                } else {
-                                    cancelOrKeep(c, w);
-                                }
-                                return r + 1;
-                            });
-
-    // Then every "0X" the same way, on what is left: a "0x" that this uncovers stays.
-    std::size_t from = std::min(start, low);
-    n = runPass(s, from, end, n, UpperX{}, low, [&](char16_t c, std::size_t r, std::size_t& w) {
-        cancelOrKeep(c, w);
-        return r + 1;
-    });
-
-    // Blanks and commas out, letters re-cased, every other character listed as invalid.
-    from = std::min(from, low);
-    n = runPass(s, from, end, n, unsettled, low, [&](char16_t c, std::size_t r, std::size_t& w) {
-        if (IsBlankChar(c) || c == u',') {
-            removed += 1;
+        if (r >= end) break;
+        const char16_t c = s[r++];
+        if (isRemoved(c)) {
+            if (c == u'\r' && r < length && s[r] == u'\n') {
+                ++r;
+                // The pair lies before the caret (past the text's end it stays at the end).
+                if (caretOut == npos && caretAt < length) ++caretAt;
+            }
             low = std::min(low, w);
         } else if (IsHexChar(c)) {
             low = std::min(low, w);
             s[w++] = recased(c, letterCase);
+        } else if (PrefixX{}(c) && w > 0 && s[w - 1] == u'0') {
+            --w;
+            low = std::min(low, w);
+            if (caretOut != npos) caretOut = std::min(caretOut, w);
         } else {
             if (!out.invalidRuns.empty() && out.invalidRuns.back().start + out.invalidRuns.back().length == w) {
                 ++out.invalidRuns.back().length;
@@ -227,8 +219,13 @@ NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std:
             }
             s[w++] = c;
         }
-        return r + 1;
-    });
+    }
+    if (caretOut == npos) caretOut = w + (std::min(caretAt, length) - r);
+    if (w != r) {
+        std::char_traits<char16_t>::move(s + w, s + r, length - r);
+        low = std::min(low, w);
+    }
+    std::size_t n = w + (length - r);
 
     // The length is judged on what is left, before the cut to maxDigits; only what survives
     // the cut is judged as digits.
@@ -245,9 +242,7 @@ NormalizedInPlace NormalizeHexFieldInPlace(char16_t* s, std::size_t length, std:
     out.length = n;
     out.firstChange = low;
     out.valid = lengthAcceptable && out.invalidRuns.empty();
-    // Removals may lie after the caret (or a whole new text may lose characters before a
-    // caret at its start): the caret then stops at the start of the text.
-    out.caret = caret > removed ? std::min(caret - removed, n) : 0;
+    out.caret = std::min(caretOut, n);
     return out;
 }
 

@@ -47,28 +47,42 @@ struct NormalizedField {
     bool valid = false;              // length within minDigits and every character a digit
 };
 
-// Cleans up a field's text, in this order:
-//  1. removes every line break;
-//  2. removes every "0x", repeatedly until none is left ("00xx" loses both), then every "0X"
-//     the same way (so a "0x" that only appears once a "0X" is gone stays);
-//  3. removes every blank and every ',';
-//  4. judges the length: too short when minDigits >= 0 and the length is below it;
-//  5. cuts the text to its first maxDigits characters when maxDigits >= 0;
-//  6. writes the letters 'a'-'f'/'A'-'F' in the given case and lists every other character
+// Cleans up a field's text:
+//  1. removes every line break, every blank and every ',', and every "0x" and "0X", also those
+//     that a removal brings together ("0 x", "00xx" and "0X0x" all go), until nothing is left
+//     that one of these removals would take: cleaning the result again changes nothing;
+//  2. judges the length: too short when minDigits >= 0 and the length is below it;
+//  3. cuts the text to its first maxDigits characters when maxDigits >= 0;
+//  4. writes the letters 'a'-'f'/'A'-'F' in the given case and lists every other character
 //     as invalid.
-// valid is true when the length was not too short and no character is invalid.
+// valid is true when the length was not too short and no character is invalid. Removing one
+// of these pieces never stops another from being removed, so the order of the removals does
+// not matter: the text is the one left when they are done one at a time, in any order, until
+// none is left.
 //
 // Input: the control's plain text and caret position. A line break is '\n', '\r', a "\r\n"
 // pair, U+2028 or U+2029 (QTextEdit::toPlainText gives '\n' for each of its breaks); each
 // line break is ONE position of the caret, as the control counts it, so with '\n'-only text
-// the caret is simply a unit index. The caret moves back by one for every line break, blank
-// and ',' removed and by two for every prefix removed, wherever in the text they stood: in
-// ordinary use they are all in the text just typed or pasted, which ends at the caret. The
-// result is clamped to the start and the end of the new text.
+// the caret is simply a unit index. The caret keeps its place among the characters: it ends
+// right after the kept characters that stood before it (at the start when none did), and at
+// most at the end of the cut text. So the caret stays after the text just typed or pasted,
+// and removals after it do not move it.
 //
 // Linear in the length of the text.
 NormalizedField NormalizeHexField(std::u16string_view text, std::size_t caret, int minDigits,
                                   int maxDigits, LetterCase letterCase);
+
+// Where the clean-up may change a text: it keeps text[0, from) as it is and text[to, length)
+// in order (moved down by what it removes before). from == to when it changes nothing. Found
+// by a fast scan from both ends for the characters that are not digits of the chosen case;
+// `first` and `last` are where those begin and end (the clean-up starts from them).
+struct CleanUpSpan {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+CleanUpSpan FindHexFieldCleanUp(const char16_t* text, std::size_t length, int maxDigits, LetterCase letterCase);
 
 // The same clean-up done in place on text[0, length): the text keeps its first `length`
 // units of the result. The parts of the text that need nothing (hexadecimal digits of the
@@ -83,6 +97,10 @@ struct NormalizedInPlace {
 };
 NormalizedInPlace NormalizeHexFieldInPlace(char16_t* text, std::size_t length, std::size_t caret,
                                            int minDigits, int maxDigits, LetterCase letterCase);
+// With the span already found for this text and these bounds (FindHexFieldCleanUp).
+NormalizedInPlace NormalizeHexFieldInPlace(char16_t* text, std::size_t length, std::size_t caret,
+                                           int minDigits, int maxDigits, LetterCase letterCase,
+                                           const CleanUpSpan& span);
 
 // True when the length is within the bounds (a negative bound is no bound) and every
 // character is a hexadecimal digit or a blank.

@@ -53,6 +53,31 @@ Number garnerCoefficient(const Number& residue, const Number& m, const Triplet& 
     return Number(mod((residue - m) * t, r));
 }
 
+// The public exponent that the CRT exponents of a key imply, for a key that holds none: the
+// number e, below every r[i] - 1, with e d[i] = 1 mod (r[i] - 1) for every triplet; 0 when
+// there is none. A key whose exponents all invert its public exponent gives that exponent here
+// when it is below every r[i] - 1, as the exponent of nearly every key is. A wrong exponent
+// beside a right one gives none: the right one fixes e below its r - 1, and the wrong one does
+// not invert that e. A key whose public exponent is not below each r[i] - 1 cannot be told
+// from a wrong one this way, and gives none either. For such a small e the inversion is short:
+// Euclid's steps end after about as many as e has digits.
+template <class Number, class Triplet>
+Number impliedPublicExponent(const std::vector<Triplet>& triplets) {
+    const Number one(1);
+    Number below(triplets.front().prime);
+    --below;
+    if (below.sign() != NLongNum::signPositive || triplets.front().exponent.sign() != NLongNum::signPositive) {
+        return Number();
+    }
+    const Number e = modInverse(triplets.front().exponent, below);  // 0 when there is none
+    for (std::size_t i = 1; i < triplets.size() && e.isNotZero(); ++i) {
+        below = triplets[i].prime;
+        --below;
+        if (!(e < below) || Number(mod(e * triplets[i].exponent, below)) != one) return Number();
+    }
+    return e;
+}
+
 }  // namespace
 
 template <std::uint32_t bits>
@@ -117,12 +142,18 @@ bool NRsaPrivateKey<bits>::privateOperation(const number_type& input, number_typ
     if (keyStruct() != NRsaDef::keyCrt || triplets.size() < 2) return false;
     number_type result;
     if (!crtOperation(input, result)) return false;
-    if (n.sign() == NLongNum::signPositive && e.sign() == NLongNum::signPositive) {
-        // result^e mod n must give the input back (reduced, as the exponentiation reduces it).
-        number_type back;
-        if (!NRsa<bits>::modExp(n, e, result, back)) return false;
-        if (input < n ? back != input : back != mod(input, n)) return false;
-    }
+    // result^e mod n must give the input back (reduced, as the exponentiation reduces it). A key
+    // stored without n is checked modulo the product of its primes, one without e with the
+    // exponent its CRT exponents imply; one whose exponents imply none gives no result.
+    const bool withModulus = n.sign() == NLongNum::signPositive;
+    const number_type product = withModulus ? number_type() : productOfPrimes(triplets);
+    const number_type& modulus = withModulus ? n : product;
+    if (!withModulus && product.status() != NLongNum::statusExact) return false;
+    const bool withExponent = e.sign() == NLongNum::signPositive;
+    const number_type implied = withExponent ? number_type() : impliedPublicExponent<number_type>(triplets);
+    number_type back;
+    if (!NRsa<bits>::modExp(modulus, withExponent ? e : implied, result, back)) return false;
+    if (input < modulus ? back != input : back != mod(input, modulus)) return false;
     output = result;
     return true;
 }

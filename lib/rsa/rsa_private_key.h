@@ -54,7 +54,8 @@ public:
     // statusBadEncoding, the key unchanged, for fewer than two triplets. Otherwise stores e and
     // a copy of the triplets in their order, sets d to 0 (dropping a private exponent kept
     // from an import) and n to the product of the primes (0 when e is not positive), and
-    // answers statusOk. Nothing checks the triplets.
+    // answers statusOk. Nothing checks the triplets here (the private operation checks every
+    // result).
     status_type setCrtKey(const std::vector<prime_triplet_type>& primes, const number_type& publicExponent);
 
     const number_type& modulus() const noexcept { return n; }
@@ -66,15 +67,19 @@ public:
     // input^d[i] mod r[i] over the triplets in stored order. False, with output untouched,
     // when no key is set, the input is negative, n or d (plain) or a prime or exponent (CRT)
     // is not positive, or the result would not be exact (a key too long for number_type).
-    // A CRT result is checked with the public operation where the key holds a positive n and
-    // e: a key whose parts do not fit together would otherwise give a wrong result, and one
-    // wrong CRT result gives away a prime of n (gcd(output^e - input, n)). A result that does
-    // not map back to input mod n is refused. output may be input.
+    // Every CRT result is checked with the public operation before it leaves: a key whose parts
+    // do not fit together would otherwise give a wrong result, and one wrong CRT result gives
+    // away a prime of n (gcd(output^e - input, n)). A result that does not map back to input
+    // mod n is refused; a key that holds no n is checked modulo the product of its primes, and
+    // one that holds no positive e with the exponent its CRT exponents imply: the number below
+    // every r[i] - 1 that each d[i] inverts modulo r[i] - 1. A key without such a number (one
+    // with a wrong exponent, or whose e is not below every r[i] - 1) refuses every result.
+    // output may be input.
     bool privateOperation(const number_type& input, number_type& output) const;
 
     // Whether CRT triplets can give right results at all: every prime odd and at least 3, no
     // two primes equal and, where n is not zero, their product equal to n. Exponents and
-    // coefficients are not looked at (the check of the results covers them where e is known).
+    // coefficients are not looked at (the check of every result covers them).
     static bool consistentPrimes(const std::vector<prime_triplet_type>& primes, const number_type& modulus);
 
     NOctetString doOid() const override { return rsa_detail::rsaEncryptionOid(); }
@@ -162,6 +167,8 @@ protected:
     status_type doEncryptC(const NOctetString&, NOctetString&) override { return statusNotReady; }
 
 private:
+    friend class NRsaTestSeam;  // runs crtOperation on numbers that are no key
+
     bool crtOperation(const number_type& input, number_type& output) const;
     // The last step of both signings: the digest H encoded by the stored format, then the
     // private operation, written as k octets.

@@ -18,6 +18,8 @@ when every scenario asked for was skipped (CTest reads 77 as "skipped").
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import hashlib
 import os
 import re
@@ -181,6 +183,10 @@ class Image:
                               for i in range(0, len(row), 3)))
         return rows
 
+    def dark_pixels(self, threshold):
+        """How many pixels are darker than threshold (luminance)."""
+        return sum(sum(row) for row in self.ink(threshold))
+
     def save_png(self, path):
         ppm = b"P6 %d %d 255\n" % (self.width, self.height) + self.data
         subprocess.run(["convert", "ppm:-", "-strip", "png:" + path], input=ppm, check=True)
@@ -194,7 +200,7 @@ class XSession:
     def __init__(self, workdir):
         self.workdir = workdir
         self.children = []
-        self.clipboard_owner = None
+        self.owners = {}  # the xclip offering each selection, by selection
         read_end, write_end = os.pipe()
         self.xvfb_log = open(os.path.join(workdir, "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
@@ -258,6 +264,36 @@ class XSession:
     def wait_window(self, title, pid=None, limit=LIMIT):
         return wait_for(lambda: (self.windows(title, pid) or [None])[0], "a window titled %s" % title, limit)
 
+    def request_close(self, window):
+        """Asks a window to close as a window manager's close button does, with a WM_DELETE_WINDOW
+        message of the WM_PROTOCOLS kind (Xvfb runs no window manager that would send it)."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):  # XClientMessageEvent, padded to an XEvent's size
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise Fail("cannot open the display %s" % self.display)
+        try:
+            message = ClientMessage(type=33, window=window, format=32,  # 33: ClientMessage
+                                    message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", 0))
+            message.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(message)):
+                raise Fail("the close request to window %d was not sent" % window)
+            x11.XFlush(display)
+        finally:
+            x11.XCloseDisplay(display)
+
     def geometry(self, window):
         out = self.xdotool("getwindowgeometry", "--shell", window)
         values = dict(line.split("=", 1) for line in out.split())
@@ -311,31 +347,37 @@ class XSession:
 
     # -- clipboard --
 
-    def clipboard(self, target=None):
-        args = ["xclip", "-selection", "clipboard", "-o"]
+    def clipboard(self, target=None, selection="clipboard"):
+        args = ["xclip", "-selection", selection, "-o"]
         if target:
             args += ["-t", target]
         result = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=LIMIT)
         return result.stdout if result.returncode == 0 else None
 
-    def set_clipboard_sentinel(self):
-        """Puts a known text on the clipboard, so that a copy shows as a change."""
-        if self.clipboard_owner is not None and self.clipboard_owner.poll() is None:
-            self.clipboard_owner.kill()
-            self.clipboard_owner.wait()
+    def offer(self, data, selection="clipboard"):
+        """Offers data on a selection (the clipboard or the primary selection) from an xclip of
+        its own, in place of the one that offered it before, and waits until it is there."""
+        owner = self.owners.get(selection)
+        if owner is not None and owner.poll() is None:
+            owner.kill()
+            owner.wait()
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-i"], env=self.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.owners[selection] = owner
+        self.children.append(owner)
+        owner.stdin.write(data)
+        owner.stdin.close()
+        wait_for(lambda: self.clipboard(selection=selection) == data, "the text on the %s selection" % selection)
+
+    def set_clipboard_sentinel(self, selection="clipboard"):
+        """Puts a known text on a selection, so that a copy shows as a change."""
         sentinel = b"vantaro-e2e-sentinel-%d" % time.monotonic_ns()
-        self.clipboard_owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
-                                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                                stderr=subprocess.DEVNULL)
-        self.children.append(self.clipboard_owner)
-        self.clipboard_owner.stdin.write(sentinel)
-        self.clipboard_owner.stdin.close()
-        wait_for(lambda: self.clipboard() == sentinel, "the sentinel on the clipboard")
+        self.offer(sentinel, selection)
         return sentinel
 
-    def wait_clipboard_change(self, sentinel, what):
-        return wait_for(lambda: (lambda c: c if c not in (None, b"", sentinel) else None)(self.clipboard()),
-                        what)
+    def wait_clipboard_change(self, sentinel, what, selection="clipboard"):
+        return wait_for(lambda: (lambda c: c if c not in (None, b"", sentinel) else None)(
+            self.clipboard(selection=selection)), what)
 
     def close(self):
         for process in reversed(self.children):
@@ -518,7 +560,7 @@ def scenario_start(c):
     # A Japanese label (定番アルゴリズム) is drawn: the glyphs give many dark pixels of
     # several shades, not a blank box or a row of replacement boxes.
     label = app.region(SHARED["LabelSharedCommonAlgs"])
-    ink = sum(sum(row) for row in label.ink(128))
+    ink = label.dark_pixels(128)
     if ink < 60 or len(label.colours()) < 4:
         raise Fail("the Japanese label looks empty (%d dark pixels, %d colours)" % (ink, len(label.colours())))
     c.save(label, "label-japanese")
@@ -534,7 +576,7 @@ def scenario_start(c):
     hash_page = app.shot()
     c.save(hash_page, "tab-hash")
     text_label = app.region(HASH["LabelHashText"])
-    if sum(sum(row) for row in text_label.ink(128)) < 30:
+    if text_label.dark_pixels(128) < 30:
         raise Fail("the Hash / HMAC page's Japanese label looks empty")
     app.show_page("DES / AES")
     if app.region(choices).data != first_choices:
@@ -751,7 +793,7 @@ def rsa_key_and_signature(c):
     wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the key dialog to close")
     app.focus()
     modulus = RSA["RsaModulus"]
-    wait_for(lambda: sum(map(sum, app.region(modulus).ink(128))) > 100, "the modulus in the RSA page")
+    wait_for(lambda: app.region(modulus).dark_pixels(128) > 100, "the modulus in the RSA page")
 
     # PSS: the signature format list's next item after "PKCS#1 v1.5" is "PKCS#1 v2.1"; the
     # hash, MGF hash and salt length stay at SHA-1, SHA-1 and 20.
@@ -1039,8 +1081,23 @@ def scenario_files(c):
     app.exit()
 
 
+def running_threads(pid):
+    """How many threads of a process are running or ready to run (state R)."""
+    states = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
+                states.append(stat.read().rsplit(")", 1)[1].split()[0])
+        except OSError:
+            pass  # a thread that ended since the listing
+    return states.count("R")
+
+
 def scenario_cancel(c):
-    """An 8192-bit key generation cancelled: the dialog closes promptly and the program works."""
+    """Key generations ended by Cancel and by the window manager's close stop; the program works.
+
+    An 8192-bit run cancelled closes the dialog promptly; a 16384-bit run closed as the title
+    bar's close button does leaves no thread busy, and the dialog opens again ready to start."""
     app = c.app()
     _, origin = open_rsa_dialog(c, app)
     start_rsa_generation(c, origin, 8192, crt=False)
@@ -1048,6 +1105,25 @@ def scenario_cancel(c):
     dialog_click(c, origin, RSA_DIALOG["Cancel"])
     wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the dialog to close", limit=10)
     log("    the dialog closed %.2f s after Cancel" % (time.monotonic() - pressed))
+    # The title bar's close does what Cancel does. The dialog opens again with its start
+    # button enabled (its caption drawn dark, not grey) at once, where a run left going would
+    # keep it disabled for many seconds; and no thread of the program stays busy.
+    app.focus()
+    dialog, origin = open_rsa_dialog(c, app)
+    start = dialog_box(origin, RSA_DIALOG["Start"])
+    available = c.x.screenshot(start).dark_pixels(80)
+    start_rsa_generation(c, origin, 16384, crt=False)
+    c.x.request_close(dialog)
+    wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the dialog to close", limit=10)
+    app.focus()
+    dialog, origin = open_rsa_dialog(c, app)
+    start = dialog_box(origin, RSA_DIALOG["Start"])
+    if c.x.screenshot(start).dark_pixels(80) < available * 3 // 4:
+        raise Fail("the start button is disabled after the close: the run goes on")
+    wait_for(lambda: running_threads(app.process.pid) == 0, "the program's threads to be idle")
+    app.focus(dialog)
+    c.x.key("Escape")
+    wait_for(lambda: not c.x.windows(RSA_DIALOG_TITLE, app.process.pid), "the dialog to close")
     # Still responsive: a digest is computed and copied.
     app.focus()
     app.show_page("Hash / HMAC")
@@ -1062,6 +1138,45 @@ def scenario_cancel(c):
     app.exit()
 
 
+def scenario_primary_selection(c):
+    """Text selected in a data field with the keys or the mouse is the primary selection; a
+    middle click pastes the primary selection into a field, cleaned like a paste."""
+    app = c.app()
+    app.show_page("Hash / HMAC")
+    text = "0123456789abcdef"
+    app.type_into(HASH["HashText"], text)
+    # Shift with the arrow keys selects the last three digits.
+    sentinel = c.x.set_clipboard_sentinel("primary")
+    app.x.key("ctrl+End", "shift+Left", "shift+Left", "shift+Left")
+    selected = c.x.wait_clipboard_change(sentinel, "the keys' selection as the primary selection", "primary")
+    log("    selected with the keys: %r" % selected)
+    if selected != text[-3:].encode():
+        raise Fail("the primary selection is %r, not the last three digits" % selected)
+    # A double click selects the digits, a word.
+    sentinel = c.x.set_clipboard_sentinel("primary")
+    app.x.xdotool("mousemove", "--sync", *app.at(HASH["HashText"], dx=14, dy=10))
+    app.x.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+    selected = c.x.wait_clipboard_change(sentinel, "the double click's word as the primary selection", "primary")
+    log("    selected with the mouse: %r" % selected)
+    if selected != text.encode():
+        raise Fail("the primary selection is %r, not the field's digits" % selected)
+    # With the field emptied, a middle click pastes another program's primary selection.
+    box = HASH["HashText"]
+    inner = (box[0] + 2, box[1] + 2, box[2] - 20, 60)
+    app.x.key("ctrl+a", "BackSpace")
+    # No ink left but the caret at the field's start.
+    wait_for(lambda: not any(any(row[8:]) for row in app.region(inner).ink(128)), "the field to be emptied")
+    c.x.offer(b"0x12, 0xAB", "primary")
+    before = app.region(inner).data
+    app.click(box, button=2, dx=20, dy=30)
+    wait_for(lambda: app.region(inner).data != before, "the middle click's paste to show")
+    pasted = app.copy_field(box, "the message field").strip()
+    log("    pasted by the middle click: %r" % pasted)
+    if pasted != "12ab":
+        raise Fail("the field holds %r after the middle click, not 12ab" % pasted)
+    app.exit()
+
+
 SCENARIOS = [
     ("start", scenario_start),
     ("hash", scenario_hash),
@@ -1073,6 +1188,7 @@ SCENARIOS = [
     ("files", scenario_files),
     ("cancel", scenario_cancel),
     ("clipboard-owners", scenario_clipboard_owners),
+    ("primary-selection", scenario_primary_selection),
 ]
 
 

@@ -1,6 +1,11 @@
 // The main window's frame, its state after start-up, the data fields' clean-up on a real
-// field, the key filter, the letter-case change and the handler patterns' guards.
+// field (the caret through it, and undo and redo of an edit with its clean-up), the key
+// filter, the letter-case change and the handler patterns' guards.
 #include "main_form_support.h"
+
+#include <QMouseEvent>
+
+#include <optional>
 
 using namespace mainform_test;
 
@@ -87,7 +92,7 @@ TEST_F(MainFormTest, DataFieldCleanUp) {
         {u"12g4", 0, u"12g4", false, {2}},
         {u"12G4xX", 1, u"12G4xX", false, {2, 4, 5}},
         {u"0\nx12", 0, u"12", true, {}},        // the line break goes first: "0x" is a prefix
-        {u"0 x12", 0, u"0x12", false, {1}},      // blanks go after the prefixes
+        {u"0 x12", 0, u"12", true, {}},          // a prefix that a removal brings together goes too
         {u"0X0x12", 0, u"12", true, {}},
         {u"\t 7f\v\f\x7f", 0, u"7f", true, {}},
         {u"１２", 0, u"１２", false, {0, 1}},      // full-width digits
@@ -132,6 +137,85 @@ TEST_F(MainFormTest, DigitBoundsAndCaret) {
     EXPECT_EQ(form->SharedKey->Text(), QStringLiteral("0011a") + key34.mid(4, 26));
     EXPECT_EQ(form->SharedKey->SelStart(), 5);
     EXPECT_FALSE(form->FieldValid[TMainForm::fiSharedKey]) << "31 digits";
+}
+
+// The clean-up leaves nothing for the next one to remove, and the caret stays beside the
+// characters it stood beside, also when a removal lies after it.
+TEST_F(MainFormTest, CleanUpKeepsTheCaretBesideItsCharacters) {
+    kit::RichEdit* field = form->HashText;
+    field->SetFocus();
+    UserReplace(field, QStringLiteral("aabbcc0 0xxdd"));
+    EXPECT_EQ(field->Text(), "aabbccdd") << "the prefix the removals bring together goes too";
+    SendKey(field, Qt::Key_Home, QString(), Qt::ControlModifier);
+    SendKey(field, Qt::Key_Right, QString());
+    SendKey(field, Qt::Key_Right, QString());
+    TypeText(field, QStringLiteral("123"));
+    EXPECT_EQ(field->Text(), "aa123bbccdd");
+    EXPECT_EQ(field->SelStart(), 5);
+
+    // A '0' typed before a lone 'x' makes a prefix after the caret: both go, the caret stays.
+    UserReplace(field, QStringLiteral("1x5"));
+    EXPECT_EQ(field->Text(), "1x5");
+    field->SetSelStart(1);
+    TypeText(field, QStringLiteral("0"));
+    EXPECT_EQ(field->Text(), "15");
+    EXPECT_EQ(field->SelStart(), 1);
+    // A Delete that brings a prefix together.
+    UserReplace(field, QStringLiteral("10gx5"));
+    field->SetSelStart(2);
+    SendKey(field, Qt::Key_Delete, QStringLiteral("\x7f"));
+    EXPECT_EQ(field->Text(), "15");
+    EXPECT_EQ(field->SelStart(), 1);
+}
+
+// Undo takes back the user's edit together with the clean-up it caused, redo does both again;
+// also a middle click's paste of the primary selection, cleaned like any paste.
+TEST_F(MainFormTest, UndoTakesBackAnEditWithItsCleanUp) {
+    const QString key = QStringLiteral("00112233445566778899aabbccddeeff");
+    enum class How { Insert, Type, MiddleClick };
+    struct Case {
+        const char* name;
+        kit::RichEdit* field;
+        QString initial;
+        int caret;
+        How how;
+        QString text;
+        QString cleaned;
+    };
+    const Case cases[] = {
+        {"a pasted list", form->HashText, "12", 2, How::Insert, "0x34, 0x56", "123456"},
+        {"typed letters re-cased", form->HashText, "12", 1, How::Type, "AB", "1ab2"},
+        {"a 0 typed before a lone x", form->HashText, "1x5", 1, How::Type, "0", "15"},
+        {"a digit typed into a full key, the last one cut", form->SharedKey, key, 4, How::Type, "9",
+         "00119" + key.mid(4, 27)},
+        {"a middle click's paste", form->HashText, "12", 2, How::MiddleClick, "0x34, 0x56", "123456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::RichEdit* field = c.field;
+        field->SetFocus();
+        UserReplace(field, c.initial);
+        ASSERT_EQ(field->Text(), c.initial);
+        field->SetSelStart(c.caret);
+        switch (c.how) {
+            case How::Insert: UserInsert(field, c.text); break;
+            case How::Type: TypeText(field, c.text); break;
+            case How::MiddleClick: {
+                kit::SetSelectionPasteSource([&c] { return std::optional<QString>(c.text); });
+                const QPointF at = field->CaretRect().center();
+                QMouseEvent press(QEvent::MouseButtonPress, at, field->viewport()->mapToGlobal(at), Qt::MiddleButton,
+                                  Qt::MiddleButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(field->viewport(), &press);
+                kit::SetSelectionPasteSource(nullptr);
+                break;
+            }
+        }
+        EXPECT_EQ(field->Text(), c.cleaned);
+        SendKey(field, Qt::Key_Z, QStringLiteral("\x1a"), Qt::ControlModifier);
+        EXPECT_EQ(field->Text(), c.initial) << "undo";
+        SendKey(field, Qt::Key_Z, QStringLiteral("\x1a"), Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(field->Text(), c.cleaned) << "redo";
+    }
 }
 
 // Blanks typed into a field are dropped; other characters, digits or not, are kept; Backspace,

@@ -163,7 +163,7 @@ TEST_F(MainKeyGenTest, CancelOrOkWithoutAKeyChangesNothing) {
     ClickAsUser(form->ButtonRsaGen);
     // The title bar's close, and OK given without a key in the dialog (its fields emptied
     // for this showing while the last run's worker is still there).
-    script().AnswerNextModal(kit::mrCancel);
+    script().AnswerNextModal(kit::mrNone, [](kit::Form& dialog) { dialog.close(); });
     ClickAsUser(form->ButtonRsaGen);
     script().AnswerNextModal(kit::mrOk, [&](kit::Form&) { EXPECT_EQ(rsaDialog.RsaKeyGenModulus->TextLength(), 0); });
     ClickAsUser(form->ButtonRsaGen);

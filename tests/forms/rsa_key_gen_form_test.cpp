@@ -364,18 +364,64 @@ TEST(RsaKeyGenDialogLifetime, DestructionDuringARun) {
     }
 }
 
-// Closing by the title bar leaves the run going: the hidden dialog's timers take in its end,
-// and a showing during the run keeps start and OK disabled until then.
-TEST_F(RsaKeyGenDialog, TitleBarCloseLeavesTheRunGoing) {
-    Prepare(0, 512);
-    kit::testing::Script().AnswerNextModal(kit::mrCancel, [&](kit::Form&) { ClickAsUser(form.ButtonRsaKeyGenStart); });
-    ASSERT_EQ(form.ShowModal(), kit::mrCancel);
-    EXPECT_FALSE(form.Worker()->Terminated());
-    EXPECT_TRUE(form.TimerRsaKeyGenTries->Enabled());
-    ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(form.Worker()->Status(), KeyGenFinished);
-    EXPECT_FALSE(form.RsaKeyGenModulus->Text().isEmpty());
-    EXPECT_TRUE(form.ButtonRsaKeyGenOk->Enabled());
+// The title bar's close (the window manager's close request) does what Cancel does, whatever
+// state the run is in: a 16384-bit run under way is stopped and ends, the timers stop, and no end
+// of the run fills the dialog afterwards, not even one the worker reported just before the
+// close. Shown again as the main window prepares it, the dialog starts clean: start available,
+// OK waiting for a key, and a new run makes its key.
+TEST_F(RsaKeyGenDialog, TitleBarCloseDoesWhatCancelDoes) {
+    enum class Run { None, UnderWay, Reported, TakenIn };
+    struct CloseCase {
+        const char* name;
+        Run run;
+        int bits;
+    };
+    const CloseCase cases[] = {{"idle", Run::None, 256},
+                               {"under way", Run::UnderWay, 16384},
+                               {"reported, not taken in", Run::Reported, 256},
+                               {"taken in", Run::TakenIn, 256}};
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(1, c.bits);
+        kit::testing::Script().AnswerNextModal(kit::mrNone, [&](kit::Form&) {
+            if (c.run != Run::None) ClickAsUser(form.ButtonRsaKeyGenStart);
+            if (c.run == Run::UnderWay) {
+                ASSERT_TRUE(WaitUntilRunning());
+                ASSERT_TRUE(WaitWithEvents([&] { return form.Worker()->Tries() > 0; }));
+            } else if (c.run == Run::Reported) {
+                // No events meanwhile: the timers have not seen the end.
+                ASSERT_TRUE(quorvel::testing::waitUntil([&] { return Ended(form.Worker()); }));
+                ASSERT_TRUE(form.TimerRsaKeyGenTries->Enabled());
+            } else if (c.run == Run::TakenIn) {
+                ASSERT_TRUE(RunToEnd());
+            }
+            form.close();
+        });
+        ASSERT_EQ(form.ShowModal(), kit::mrCancel);
+        EXPECT_TRUE(TimersOff());
+        if (c.run == Run::UnderWay) {
+            ASSERT_TRUE(form.Worker()->Terminated());
+            ASSERT_TRUE(WaitWithEvents([&] { return Ended(form.Worker()); }));
+            EXPECT_EQ(form.Worker()->Status(), KeyGenFailed);
+        }
+        if (c.run != Run::TakenIn) {
+            for (kit::RichEdit* field : Fields()) EXPECT_TRUE(field->Text().isEmpty()) << field->Name().toStdString();
+        }
+
+        Prepare(0, 256);
+        EXPECT_TRUE(TimersOff());
+        kit::testing::Script().AnswerNextModal(kit::mrNone, [&](kit::Form&) {
+            EXPECT_TRUE(form.ButtonRsaKeyGenStart->Enabled());
+            EXPECT_FALSE(form.ButtonRsaKeyGenOk->Enabled());
+            for (kit::RichEdit* field : Fields()) EXPECT_TRUE(field->Text().isEmpty()) << field->Name().toStdString();
+            ClickAsUser(form.ButtonRsaKeyGenStart);
+            ASSERT_TRUE(RunToEnd());
+            ClickAsUser(form.ButtonRsaKeyGenOk);
+        });
+        ASSERT_EQ(form.ShowModal(), kit::mrOk);
+        EXPECT_EQ(Width(Mpz(form.RsaKeyGenModulus->Text())), 256u);
+        EXPECT_FALSE(form.RsaKeyGenPrivExp->Text().isEmpty()) << "the new run's key type";
+    }
 }
 
 // Cancel without a run under way only ends the showing; a finished worker keeps its status

@@ -341,8 +341,9 @@ TEST_P(RsaOperationEdges, ZeroExponentFailsQuietly) {
     EXPECT_TRUE(script().exceptions.empty());
 }
 
-// A CRT key whose parts do not fit together never gives a result: with n and e in their
-// fields a wrong decryption shows the operation's failure box and a wrong signature is not
+// A CRT key whose parts do not fit together never gives a result, whether the exponent field
+// holds e or is empty (the key then checks its results with the exponent its CRT exponents
+// imply): a wrong decryption shows the operation's failure box and a wrong signature is not
 // written; primes that cannot work (equal, even, or not multiplying to n) make no key at all.
 TEST_P(RsaOperationEdges, FaultyCrtKeysGiveNoResult) {
     UserPick(form->RsaCipherFormats, formatNone);
@@ -354,6 +355,7 @@ TEST_P(RsaOperationEdges, FaultyCrtKeysGiveNoResult) {
     const NOctetString c = raw.run(Step::encrypt, m);
     const QString p = NumberText(key, OSSL_PKEY_PARAM_RSA_FACTOR1);
     const QString q = NumberText(key, OSSL_PKEY_PARAM_RSA_FACTOR2);
+    const QString dP = NumberText(key, OSSL_PKEY_PARAM_RSA_EXPONENT1);
     const QString coefficient = NumberText(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
     struct Fault {
         const char* name;
@@ -361,50 +363,70 @@ TEST_P(RsaOperationEdges, FaultyCrtKeysGiveNoResult) {
         QString text;
         bool keyBuilt;  // else no key, and the operations end without a box
     };
-    const QString coefficientPlusOne = [&] {
-        NOctetString o = FieldOctets(*form, form->RsaCoeff);
-        for (auto it = o.rbegin(); it != o.rend() && ++*it == 0; ++it) {
+    // The field's number plus a small one.
+    auto plus = [&](kit::RichEdit* field, std::uint8_t addend) {
+        NOctetString o = FieldOctets(*form, field);
+        unsigned carry = addend;
+        for (auto it = o.rbegin(); it != o.rend() && carry != 0; ++it) {
+            carry += *it;
+            *it = static_cast<std::uint8_t>(carry);
+            carry >>= 8;
         }
         return QHex(o);
-    }();
+    };
     const Fault faults[] = {
-        {"qInv + 1", form->RsaCoeff, coefficientPlusOne, true},
+        {"qInv + 1", form->RsaCoeff, plus(form->RsaCoeff, 1), true},
+        {"dP + 2", form->RsaExp1, plus(form->RsaExp1, 2), true},
         {"p = q", form->RsaPrime1, q, false},
         {"p and q swapped", form->RsaPrime1, q, true},
     };
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.name);
-        UserReplace(fault.field, fault.text);
-        if (std::string(fault.name) == "p and q swapped") UserReplace(form->RsaPrime2, p);
-        UserReplace(form->RsaPlain, QStringLiteral("abcd"));
-        UserReplace(form->RsaCipher, QHex(c));
-        script().messages.clear();
-        ASSERT_TRUE(Click(form->ButtonRsaDecrypt));
-        if (fault.keyBuilt) {
-            ASSERT_EQ(script().messages.size(), 1u);
-            EXPECT_EQ(script().messages[0].text, "× 不正な暗号文です");
+    for (const bool withExponent : {true, false}) {
+        SCOPED_TRACE(withExponent ? "e in its field" : "e field empty");
+        if (withExponent) {
+            UserReplace(form->RsaPubExp, NumberText(key, OSSL_PKEY_PARAM_RSA_E));
         } else {
-            EXPECT_TRUE(script().messages.empty());
+            form->RsaPubExp->Clear();
         }
-        EXPECT_EQ(form->RsaPlain->Text(), "abcd");
-        UserReplace(form->RsaCipher, QStringLiteral("1234"));
-        ASSERT_TRUE(Click(form->ButtonRsaSign));
-        EXPECT_EQ(form->RsaCipher->Text(), "1234");
-        UserReplace(form->RsaPrime1, p);
-        UserReplace(form->RsaPrime2, q);
-        UserReplace(form->RsaCoeff, coefficient);
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(fault.name);
+            UserReplace(fault.field, fault.text);
+            if (std::string(fault.name) == "p and q swapped") UserReplace(form->RsaPrime2, p);
+            UserReplace(form->RsaPlain, QStringLiteral("abcd"));
+            UserReplace(form->RsaCipher, QHex(c));
+            script().messages.clear();
+            ASSERT_TRUE(Click(form->ButtonRsaDecrypt));
+            if (fault.keyBuilt) {
+                ASSERT_EQ(script().messages.size(), 1u);
+                EXPECT_EQ(script().messages[0].text, "× 不正な暗号文です");
+            } else {
+                EXPECT_TRUE(script().messages.empty());
+            }
+            EXPECT_EQ(form->RsaPlain->Text(), "abcd");
+            UserReplace(form->RsaCipher, QStringLiteral("1234"));
+            ASSERT_TRUE(Click(form->ButtonRsaSign));
+            EXPECT_EQ(form->RsaCipher->Text(), "1234");
+            UserReplace(form->RsaPrime1, p);
+            UserReplace(form->RsaPrime2, q);
+            UserReplace(form->RsaExp1, dP);
+            UserReplace(form->RsaCoeff, coefficient);
+        }
     }
     // Equal primes make no key even without n and e.
     form->RsaModulus->Clear();
     form->RsaPubExp->Clear();
     UserReplace(form->RsaPrime1, q);
     PrivateKeyRefused();
-    // The key as made decrypts with and without n and e.
+    // The key as made decrypts and signs with and without n and e.
     UserReplace(form->RsaPrime1, p);
+    const OpensslRsa v15{key, RSA_PKCS1_PADDING, EVP_sha256(), nullptr, {}};
+    UserPick(form->RsaSignHashAlgs, sha256);
+    const NOctetString message = Octets(20, 4);
     EXPECT_EQ(Decrypt(c), m);
+    EXPECT_EQ(Sign(message), v15.run(Step::sign, message));
     UserReplace(form->RsaModulus, NumberText(key, OSSL_PKEY_PARAM_RSA_N));
     UserReplace(form->RsaPubExp, NumberText(key, OSSL_PKEY_PARAM_RSA_E));
     EXPECT_EQ(Decrypt(c), m);
+    EXPECT_EQ(Sign(message), v15.run(Step::sign, message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RsaOperationEdges, ::testing::Values(KeyCase{1024, keyPlain}),

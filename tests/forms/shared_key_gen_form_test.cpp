@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
+using keygen_test::ClickAsUser;
 using keygen_test::Ended;
 using keygen_test::TickUntilTakenIn;
 using keygen_test::WaitWithEvents;
@@ -184,6 +186,56 @@ TEST_F(SharedKeyGenDialog, ChoicesChangedDuringARun) {
     EXPECT_EQ(form.ProgressBarSharedKeyGen->Position(), 8) << "moves on from 100";
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(form.SharedKeyGenKey->Text().size(), 192);
+}
+
+// The title bar's close (the window manager's close request) does what Cancel does, whatever
+// state the run is in: a worker still busy is stopped, the timers stop, and no key of the run
+// fills the dialog afterwards, not even one the worker reported just before the close. Shown
+// again as the main window prepares it, the dialog starts clean and a new run makes its key.
+TEST_F(SharedKeyGenDialog, TitleBarCloseDoesWhatCancelDoes) {
+    enum class Run { None, JustStarted, Reported, TakenIn };
+    const std::pair<const char*, Run> cases[] = {{"idle", Run::None},
+                                                 {"just started", Run::JustStarted},
+                                                 {"reported, not taken in", Run::Reported},
+                                                 {"taken in", Run::TakenIn}};
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        Prepare(3, 4);
+        kit::testing::Script().AnswerNextModal(kit::mrNone, [&](kit::Form&) {
+            if (run != Run::None) ClickAsUser(form.ButtonSharedKeyGenStart);
+            if (run == Run::Reported) {
+                // No events meanwhile: the timers have not seen the end.
+                ASSERT_TRUE(quorvel::testing::waitUntil([&] { return Ended(form.Worker()); }));
+                ASSERT_TRUE(form.TimerSharedKeyGenTries->Enabled());
+            } else if (run == Run::TakenIn) {
+                ASSERT_TRUE(RunToEnd());
+            }
+            form.close();
+        });
+        ASSERT_EQ(form.ShowModal(), kit::mrCancel);
+        EXPECT_FALSE(form.TimerSharedKeyGenTries->Enabled());
+        EXPECT_FALSE(form.TimerSharedKeyGenProgress->Enabled());
+        if (run == Run::JustStarted) {
+            // Stopped if it was still busy, else ended with a key that is not shown.
+            ASSERT_TRUE(WaitWithEvents([&] { return Ended(form.Worker()); }));
+            EXPECT_TRUE(form.Worker()->Terminated() || form.Worker()->Status() == KeyGenFinished);
+        }
+        if (run != Run::TakenIn) {
+            EXPECT_TRUE(form.SharedKeyGenKey->Text().isEmpty());
+        }
+
+        Prepare(1, 0);
+        kit::testing::Script().AnswerNextModal(kit::mrNone, [&](kit::Form&) {
+            EXPECT_TRUE(form.ButtonSharedKeyGenStart->Enabled());
+            EXPECT_FALSE(form.ButtonSharedKeyGenOk->Enabled());
+            EXPECT_TRUE(form.SharedKeyGenKey->Text().isEmpty());
+            ClickAsUser(form.ButtonSharedKeyGenStart);
+            ASSERT_TRUE(RunToEnd());
+            ClickAsUser(form.ButtonSharedKeyGenOk);
+        });
+        ASSERT_EQ(form.ShowModal(), kit::mrOk);
+        EXPECT_EQ(form.SharedKeyGenKey->Text().size(), 32) << "one AES 128 key";
+    }
 }
 
 // The worker: a stop before its start ends the run with 3 and no key, leaving the cipher

@@ -254,12 +254,31 @@ TEST(QtServices, ModalLoopEndsByEscapeEnterAndTheTitleBarsClose) {
     // Enter in an edit clicks the default button.
     QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(dialog.Value, Qt::Key_Return); });
     EXPECT_EQ(qt.ShowModal(dialog), kit::mrOk);
-    // The title bar's close gives Cancel without a click.
-    QTimer::singleShot(0, &dialog, [&] { dialog.close(); });
-    EXPECT_EQ(qt.ShowModal(dialog), kit::mrCancel);
+    // The title bar's close clicks the enabled cancel button as Escape does, so that the form's
+    // own cancel handling runs; with the button disabled it gives Cancel without a click.
+    for (const bool cancelEnabled : {true, false}) {
+        const int clicksBefore = dialog.cancelClicks;
+        dialog.Cancel->SetEnabled(cancelEnabled);
+        QTimer::singleShot(0, &dialog, [&] { dialog.close(); });
+        EXPECT_EQ(qt.ShowModal(dialog), kit::mrCancel);
+        EXPECT_EQ(dialog.cancelClicks, clicksBefore + (cancelEnabled ? 1 : 0)) << cancelEnabled;
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(dialog.shows, 4);
+}
+
+// A close while the form is shown by ShowModal through the scripted services is the same
+// close: the cancel button's click and Cancel. Outside a modal showing it only hides the form.
+TEST(ScriptedServices, TitleBarCloseOfAModalFormClicksCancel) {
+    Dialog dialog;
+    Script().AnswerNextModal(kit::mrNone, [](kit::Form& form) { form.close(); });
+    EXPECT_EQ(dialog.ShowModal(), kit::mrCancel);
+    EXPECT_EQ(dialog.ModalResult(), kit::mrCancel);
     EXPECT_EQ(dialog.cancelClicks, 1);
-    EXPECT_EQ(dialog.shows, 3);
+    dialog.show();
+    dialog.close();
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.cancelClicks, 1);
 }
 
 TEST(QtServices, HiddenFormsTimersKeepRunning) {

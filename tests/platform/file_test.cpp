@@ -1,12 +1,15 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -211,32 +214,205 @@ TEST(PlatformFile, FailedReplacementLeavesTheOldFile)
     }
 }
 
-// Where no temporary file can be made, an existing file is emptied and written in place;
-// a lost write is still reported. A file that does not exist yet cannot be made either.
-TEST(PlatformFile, ReplacementFallsBackToWritingInPlace)
+// Octets unlike countingOctets of any length, so that old and new content never agree.
+std::string oldOctets(std::size_t length)
 {
-    TempFolder folder;
-    const auto path = folder / "key.dat";
-    writeFileBytes(path, "old content that is longer");
-    ::chmod(path.c_str(), 0640);
-    refuseNextTemporaryFile();
+    std::string out = vantaro_test::countingOctets(length);
+    for (char& c : out) c = static_cast<char>(c ^ 0x5A);
+    return out;
+}
+
+// Saves `content` over the file at path; true when every step reported success.
+bool save(const std::filesystem::path& path, const std::string& content)
+{
     FileHandle file = openFile(path, GENERIC_WRITE, CREATE_ALWAYS);
-    ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(writeText(file, "new"));
-    EXPECT_TRUE(closeHandle(file));
-    EXPECT_EQ(readFileBytes(path), "new");
-    EXPECT_EQ(vantaro_test::permissionBits(path), 0640u);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"key.dat"});
+    if (file == nullptr) return false;
+    const bool written = writeText(file, content);
+    return closeHandle(file) && written;
+}
 
-    refuseNextTemporaryFile();
-    file = openFile(path, GENERIC_WRITE, CREATE_ALWAYS);
-    ASSERT_NE(file, nullptr);
-    failNextFileWrite();
-    EXPECT_TRUE(writeText(file, "lost"));
-    EXPECT_FALSE(closeHandle(file));
+// Where the folder refuses new files, an existing file is written in place. Its old content
+// stays until the new one is complete: a save that fails half-way or is abandoned leaves it
+// byte for byte, whether the new content is shorter or longer. A file that does not exist yet
+// cannot be made there.
+TEST(PlatformFile, WritingInPlaceKeepsTheOldContentUntilComplete)
+{
+    enum class End { saved, abandoned, writeFailsHalfWay, bufferedWriteLost };
+    struct Case {
+        const char* label;
+        std::size_t oldLength, newLength;
+        End end;
+    };
+    const std::vector<Case> cases = {
+        {"shorter, saved", 100000, 10, End::saved},
+        {"longer, saved", 10, 100000, End::saved},
+        {"nothing written, saved", 100, 0, End::saved},
+        {"shorter, abandoned", 100000, 10, End::abandoned},
+        {"longer, abandoned", 10, 100000, End::abandoned},
+        {"nothing written, abandoned", 100, 0, End::abandoned},
+        {"longer, write fails half-way", 100000, 300000, End::writeFailsHalfWay},
+        {"shorter, write fails half-way", 200000, 100000, End::writeFailsHalfWay},
+        {"buffered write lost at close", 100000, 10, End::bufferedWriteLost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const auto path = folder / "key.dat";
+        const std::string old = oldOctets(c.oldLength);
+        const std::string fresh = vantaro_test::countingOctets(c.newLength);
+        writeFileBytes(path, old);
+        ::chmod(path.c_str(), 0640);
+        refuseNextTemporaryFile();
+        FileHandle file = openFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+        ASSERT_NE(file, nullptr);
+        if (c.end == End::writeFailsHalfWay) failNextFileWrite();
+        EXPECT_EQ(writeText(file, fresh), c.end != End::writeFailsHalfWay);
+        if (c.end == End::saved) {
+            EXPECT_EQ(readAll(file, 4096), "") << "nothing of the old content after the new";
+        }
+        if (c.end == End::bufferedWriteLost) failNextFileWrite();
+        if (c.end == End::abandoned) {
+            abandonFile(file);
+        } else {
+            EXPECT_EQ(closeHandle(file), c.end == End::saved);
+        }
+        EXPECT_TRUE(readFileBytes(path) == (c.end == End::saved ? fresh : old)) << "content of the file";
+        EXPECT_EQ(vantaro_test::permissionBits(path), 0640u);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"key.dat"});
+    }
 
+    TempFolder folder;
     refuseNextTemporaryFile();
     EXPECT_EQ(openFile(folder / "new.dat", GENERIC_WRITE, CREATE_ALWAYS), nullptr);
+}
+
+// The file written in place is the one checked: a symbolic link or another file put in its
+// place between the check and the open is refused, and neither it nor its target is touched.
+std::filesystem::path swapFolder;
+
+TEST(PlatformFile, WritingInPlaceRefusesAFileSwappedIn)
+{
+    struct Case {
+        const char* label;
+        void (*swap)();
+    };
+    const std::vector<Case> cases = {
+        {"symbolic link",
+         [] {
+             std::filesystem::remove(swapFolder / "key.dat");
+             std::filesystem::create_symlink(swapFolder / "other.dat", swapFolder / "key.dat");
+         }},
+        {"another file", [] { std::filesystem::rename(swapFolder / "other.dat", swapFolder / "key.dat"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        swapFolder = folder.path();
+        writeFileBytes(folder / "key.dat", "old content");
+        writeFileBytes(folder / "other.dat", "other content");
+        refuseNextTemporaryFile();
+        beforeNextInPlaceOpen(c.swap);
+        FileHandle file = openFile(folder / "key.dat", GENERIC_WRITE, CREATE_ALWAYS);
+        EXPECT_EQ(file, nullptr);
+        if (file != nullptr) closeHandle(file);
+        EXPECT_EQ(readFileBytes(folder / "key.dat"), "other content");
+    }
+}
+
+// A small disk of its own for a test (a tmpfs, in a mount namespace of the test process so that
+// nothing of it is seen or left outside), which can be filled so that no inode or no block is free.
+class SmallDisk {
+public:
+    SmallDisk(std::filesystem::path path, const std::string& options) : path_(std::move(path))
+    {
+        static const std::string noNamespace = [] {
+            const bool own = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+            return own ? std::string() : std::string("no mount namespace of its own: ") + std::strerror(errno);
+        }();
+        notMounted_ = noNamespace;
+        if (!notMounted_.empty()) return;
+        std::filesystem::create_directory(path_);
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            notMounted_ = std::string("no tmpfs mounted: ") + std::strerror(errno);
+        }
+    }
+    ~SmallDisk()
+    {
+        if (notMounted_.empty()) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    // Empty when mounted, else why not.
+    const std::string& notMounted() const { return notMounted_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    // Creates empty files until no inode is left.
+    void useEveryInode() const
+    {
+        for (int i = 0;; ++i) {
+            const int fd = ::open((path_ / ("inode-" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0) {
+                EXPECT_EQ(errno, ENOSPC);
+                return;
+            }
+            ::close(fd);
+        }
+    }
+
+    // Writes a file until no block is left.
+    void useEveryBlock() const
+    {
+        const int fd = ::open((path_ / "blocks").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string chunk(4096, 'f');
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+
+    std::vector<std::string> names() const { return vantaro_test::folderNames(path_); }
+
+private:
+    std::filesystem::path path_;
+    std::string notMounted_;
+};
+
+// A full disk fails the save and leaves the old file byte for byte, and every other file as it
+// was: no temporary file can be made (no inode) or filled (no block), and a folder that refuses
+// new files does not make a full disk a reason to write in place.
+TEST(PlatformFile, FullDiskLeavesTheOldFile)
+{
+    struct Case {
+        const char* label;
+        bool noInode, noBlock, folderRefuses;
+    };
+    const std::vector<Case> cases = {
+        {"no free inode", true, false, false},
+        {"no free block", false, true, false},
+        {"no free inode nor block", true, true, false},
+        {"no free block, written in place", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const SmallDisk disk(folder / "disk", "size=256k,nr_inodes=40,mode=0700");
+        if (!disk.notMounted().empty()) GTEST_SKIP() << disk.notMounted();
+        const auto path = disk / "key.dat";
+        const std::string old = oldOctets(100000);
+        writeFileBytes(path, old);
+        ASSERT_EQ(readFileBytes(path), old);
+        if (c.noBlock) disk.useEveryBlock();
+        if (c.noInode) disk.useEveryInode();
+        const std::vector<std::string> before = disk.names();
+
+        if (c.folderRefuses) refuseNextTemporaryFile();
+        EXPECT_FALSE(save(path, vantaro_test::countingOctets(200000)));
+        EXPECT_TRUE(readFileBytes(path) == old) << "content of the old file";
+        EXPECT_EQ(disk.names(), before);
+    }
 }
 
 // A save killed half-way leaves its temporary file; the next save of the same file removes

@@ -161,7 +161,8 @@ TEST(RsaPrimitive, GarnerCoefficientInEveryFormEqualsOpenssl) {
             SCOPED_TRACE(::testing::Message() << shape.qBits << "/" << shape.pBits << " bits, coefficient of "
                                               << coefficient.bitLength() << " bits, sign " << coefficient.sign());
             PrivateKey key;
-            // Without e: the numbers are no key, and only the recombination is compared.
+            // The numbers are no key: the private operation refuses their results, and the
+            // recombination is compared alone.
             ASSERT_EQ(key.setCrtKey({{q, dQ, 0}, {p, dP, coefficient}}, Number()), NCipherDef::statusOk);
             Number qp(q);
             qp *= p;
@@ -179,7 +180,7 @@ TEST(RsaPrimitive, GarnerCoefficientInEveryFormEqualsOpenssl) {
             BN_mul(expected.get(), h.get(), bq.get(), ctx);
             BN_add(expected.get(), expected.get(), m1.get());
             Number out;
-            ASSERT_TRUE(key.privateOperation(x, out));
+            ASSERT_TRUE(NRsaTestSeam::recombination(key, x, out));
             EXPECT_EQ(out, fromBn(expected.get()));
         }
     }

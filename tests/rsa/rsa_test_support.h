@@ -27,14 +27,22 @@
 
 namespace quorvel {
 
-// The seam through which tests fix the octets that a key's randomized encodings draw: the
-// next randomNonzeroOctets calls hand out `octets` in order (whatever their values) before the
-// key's generator is drawn from again.
+// The seams through which tests reach inside a key. fixRandomOctets fixes the octets that a
+// key's randomized encodings draw: the next randomNonzeroOctets calls hand out `octets` in
+// order (whatever their values) before the key's generator is drawn from again.
+// recombination runs the CRT key's exponentiations and recombination alone, without the check
+// that the private operation makes of their result, so that numbers that are no key (whose
+// results the check refuses) can test the arithmetic.
 class NRsaTestSeam {
 public:
     template <std::uint32_t bits>
     static void fixRandomOctets(NRsa<bits>& key, const NOctetString& octets) {
         key.fixedOctets_ = octets;
+    }
+    template <std::uint32_t bits>
+    static bool recombination(const NRsaPrivateKey<bits>& key, const typename NRsaPrivateKey<bits>::number_type& input,
+                              typename NRsaPrivateKey<bits>::number_type& output) {
+        return key.crtOperation(input, output);
     }
 };
 

@@ -140,12 +140,15 @@ TEST(Win32Ofstream, WritesAsTheProgramSaves)
 
 TEST(Win32Ofstream, ExistingFileIsEmptiedEvenWhenNothingIsWritten)
 {
-    TempFolder folder;
-    const auto path = folder / "key.key";
-    writeFileBytes(path, "old content");
-    const std::u16string wide = vantaro_test::widePath(path);
-    { NWin32Ofstream out(wide.c_str(), writeBytes); }
-    EXPECT_EQ(readFileBytes(path), "");
+    for (bool inPlace : {false, true}) {
+        TempFolder folder;
+        const auto path = folder / "key.key";
+        writeFileBytes(path, "old content");
+        const std::u16string wide = vantaro_test::widePath(path);
+        if (inPlace) platform::refuseNextTemporaryFile();
+        { NWin32Ofstream out(wide.c_str(), writeBytes); }
+        EXPECT_EQ(readFileBytes(path), "") << (inPlace ? "in place" : "replaced");
+    }
 }
 
 TEST(Win32Ofstream, FileThatCannotBeCreatedIsAFailedSave)
@@ -160,7 +163,8 @@ TEST(Win32Ofstream, FileThatCannotBeCreatedIsAFailedSave)
     EXPECT_TRUE(out.fail());
 }
 
-// A save that does not complete leaves the old file as it was, and no temporary file.
+// A save that does not complete leaves the old file as it was, and no temporary file; so does
+// one written in place, in a folder that refuses new files.
 TEST(Win32Ofstream, IncompleteSaveLeavesTheOldFile)
 {
     struct Case {
@@ -203,16 +207,19 @@ TEST(Win32Ofstream, IncompleteSaveLeavesTheOldFile)
          false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TempFolder folder;
-        const auto path = folder / "key.key";
-        writeFileBytes(path, "old content");
-        ::chmod(path.c_str(), 0600);
-        const std::u16string wide = vantaro_test::widePath(path);
-        c.save(wide.c_str());
-        EXPECT_EQ(readFileBytes(path), "old content");
-        EXPECT_EQ(vantaro_test::permissionBits(path), 0600u);
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"key.key"});
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.label << (inPlace ? ", in place" : ""));
+            TempFolder folder;
+            const auto path = folder / "key.key";
+            writeFileBytes(path, "old content");
+            ::chmod(path.c_str(), 0600);
+            const std::u16string wide = vantaro_test::widePath(path);
+            if (inPlace) platform::refuseNextTemporaryFile();
+            c.save(wide.c_str());
+            EXPECT_EQ(readFileBytes(path), "old content");
+            EXPECT_EQ(vantaro_test::permissionBits(path), 0600u);
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"key.key"});
+        }
     }
 }
 

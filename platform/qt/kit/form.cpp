@@ -6,9 +6,19 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 
 namespace kit {
+
+namespace {
+
+// A click as the user's: only on an enabled button; what its handler throws goes to the box.
+void ClickIfEnabled(Button* button) {
+    if (button != nullptr && button->isEnabled()) Guarded([button] { button->Click(); });
+}
+
+}  // namespace
 
 Form::Form(QWidget* owner, FormKind kind, const QString& name)
     : QWidget(owner, kind == FormKind::Dialog ? Qt::Dialog : Qt::Window), Control(this) {
@@ -28,6 +38,7 @@ void Form::FinishLoading() {
 
 int Form::ShowModal() {
     modalResult_ = mrNone;
+    const QScopedValueRollback<bool> showing(showingModal_, true);
     return services().ShowModal(*this);
 }
 
@@ -62,8 +73,10 @@ void Form::showEvent(QShowEvent* event) {
 }
 
 void Form::closeEvent(QCloseEvent* event) {
-    if (modalLoop_ != nullptr) {
-        // The title bar's close ends a modal showing with Cancel and clicks nothing.
+    if (ShownModally()) {
+        // The title bar's close does what the cancel button does (its handler runs), and gives
+        // Cancel even where no enabled cancel button sets it.
+        if (modalResult_ == mrNone) ClickIfEnabled(FindButton(true));
         if (modalResult_ == mrNone) SetModalResult(mrCancel);
         event->ignore();
         return;
@@ -82,8 +95,8 @@ void Form::keyPressEvent(QKeyEvent* event) {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && event->key() == Qt::Key_Escape) {
         if (Button* cancel = FindButton(true)) {
-            if (cancel->isEnabled()) Guarded([cancel] { cancel->Click(); });
-        } else if (modalLoop_ != nullptr) {
+            ClickIfEnabled(cancel);
+        } else if (ShownModally()) {
             SetModalResult(mrCancel);
         }
         event->accept();
@@ -92,7 +105,7 @@ void Form::keyPressEvent(QKeyEvent* event) {
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         auto* target = dynamic_cast<Button*>(focusWidget());
         if (target == nullptr || target->ParentForm() != this) target = FindButton(false);
-        if (target != nullptr && target->isEnabled()) Guarded([target] { target->Click(); });
+        ClickIfEnabled(target);
         event->accept();
         return;
     }

@@ -11,7 +11,9 @@
 // While loading, no control raises an event. ShowModal() goes through the services object
 // (kit/services.h), so tests answer modal forms without a display. In a modal showing, Enter
 // clicks the focused button or else the default button, Escape clicks the cancel button (or
-// gives Cancel when there is none), and the title bar's close gives Cancel without a click.
+// gives Cancel when there is none), and the title bar's close (the window manager's close
+// request) clicks the enabled cancel button as Escape does and ends the showing with Cancel in
+// any case: a form's own cancel handling runs however the user dismisses it.
 #pragma once
 
 #include "kit/controls.h"
@@ -42,6 +44,8 @@ public:
     // Setting a result other than mrNone ends a modal showing.
     void SetModalResult(int result);
     bool InModalLoop() const { return modalLoop_ != nullptr; }
+    // Whether the form is shown by ShowModal() or runs a modal loop.
+    bool ShownModally() const { return showingModal_ || modalLoop_ != nullptr; }
     // Runs a modal showing on a Qt event loop (used by the Qt services).
     int ExecModal();
     // Closes the form (the main form's close ends the program).
@@ -63,6 +67,7 @@ protected:
 private:
     Button* FindButton(bool cancel) const;
     bool loading_ = true;
+    bool showingModal_ = false;
     int modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
 };

@@ -33,14 +33,35 @@ QString CleanControlText(QString text) {
 
 namespace {
 
+// Text from Qt's clipboard or selection clipboard, nullopt when it offers none.
+std::optional<QString> ClipboardText(QClipboard::Mode mode) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return std::nullopt;
+    const QMimeData* source = clipboard->mimeData(mode);
+    if (source == nullptr || !source->hasText()) return std::nullopt;
+    return source->text();
+}
+
+// The installed sources; none installed, Qt's clipboards.
 PasteSource& pasteSource() {
     static PasteSource source;
     return source;
 }
 
+PasteSource& selectionPasteSource() {
+    static PasteSource source;
+    return source;
+}
+
+std::optional<QString> PasteText(const PasteSource& source, QClipboard::Mode mode) {
+    return source ? source() : ClipboardText(mode);
+}
+
 }  // namespace
 
 void SetPasteSource(PasteSource source) { pasteSource() = std::move(source); }
+
+void SetSelectionPasteSource(PasteSource source) { selectionPasteSource() = std::move(source); }
 
 namespace {
 
@@ -50,6 +71,13 @@ constexpr qsizetype undoCharLimit = qsizetype{1} << 26;
 
 bool IsHighSurrogate(QChar c) { return c.isHighSurrogate(); }
 bool IsLowSurrogate(QChar c) { return c.isLowSurrogate(); }
+
+// Ctrl+Y and Ctrl+Shift+Z redo whatever the platform's key scheme lists.
+bool IsRedoKey(const QKeyEvent* event) {
+    const QKeyCombination key = event->keyCombination();
+    return event->matches(QKeySequence::Redo) || key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+           key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+}
 
 }  // namespace
 
@@ -75,7 +103,7 @@ void RichEdit::SetText(QString text) {
     text_ = std::move(clean);
     ResetHistory();
     modified_ = false;
-    anchor_ = caret_ = std::min(caret_, text_.size());
+    anchor_ = caret_ = OutOfPair(std::min(caret_, text_.size()), false);
     TextChanged(text_.contains(QLatin1Char('\n')));
     RaiseChange(Edit::Program);
 }
@@ -83,15 +111,61 @@ void RichEdit::SetText(QString text) {
 void RichEdit::ResetHistory() {
     ClearColors();
     undo_.clear();
-    undoChars_ = 0;
+    redo_.clear();
+    historyChars_ = 0;
+    joinEdit_ = false;
 }
 
-void RichEdit::RewriteText(const std::function<qsizetype(QString&)>& rewrite) {
+void RichEdit::ClearRedo() {
+    for (const UndoStep& step : redo_) historyChars_ -= step.removed.size();
+    redo_.clear();
+}
+
+void RichEdit::TrimHistory() {
+    // The oldest steps go first; the latest of each log stays.
+    for (std::vector<UndoStep>* log : {&undo_, &redo_}) {
+        while (historyChars_ > undoCharLimit && log->size() > 1) {
+            historyChars_ -= log->front().removed.size();
+            log->erase(log->begin());
+        }
+    }
+}
+
+void RichEdit::RewriteText(qsizetype from, qsizetype to, const std::function<qsizetype(QString&)>& rewrite) {
+    const qsizetype oldSize = text_.size();
+    from = std::clamp<qsizetype>(from, 0, oldSize);
+    to = std::clamp<qsizetype>(to, from, oldSize);
+    // Joined to the user's edit, its undo step grows to cover the rewrite too: the characters
+    // the rewrite may change on either side of the edit's own text are kept for it.
+    const bool join = joinEdit_ && from < to && !undo_.empty();
+    qsizetype low = 0;
+    qsizetype high = 0;
+    QString before;
+    QString after;
+    if (join) {
+        const UndoStep& step = undo_.back();
+        const qsizetype editEnd = step.position + step.inserted;
+        low = std::min(step.position, from);
+        high = std::max(editEnd, to);
+        before = text_.mid(low, step.position - low);
+        after = text_.mid(editEnd, high - editEnd);
+    }
     const qsizetype first = rewrite(text_);
     if (first < 0) return;
-    ResetHistory();
-    anchor_ = std::min(anchor_, text_.size());
-    caret_ = std::min(caret_, text_.size());
+    if (join) {
+        ClearColors();
+        UndoStep& step = undo_.back();
+        historyChars_ += before.size() + after.size();
+        if (!before.isEmpty() || !after.isEmpty()) step.removed = before + step.removed + after;
+        step.position = low;
+        step.inserted = high - low + (text_.size() - oldSize);
+        if (step.inserted == 0 && step.removed.isEmpty()) undo_.pop_back();  // nothing left to undo
+        TrimHistory();
+    } else {
+        ResetHistory();
+    }
+    anchor_ = OutOfPair(std::min(anchor_, text_.size()), false);
+    caret_ = OutOfPair(std::min(caret_, text_.size()), false);
     // Without line breaks before, only what the rewrite changed may hold one.
     const QStringView changed = QStringView(text_).sliced(std::min(first, text_.size()));
     TextChanged((hasLineBreaks_ ? QStringView(text_) : changed).contains(QLatin1Char('\n')));
@@ -104,20 +178,21 @@ bool RichEdit::Replace(qsizetype from, qsizetype to, QString text, Edit kind) {
     const qsizetype inserted = text.size();
     QString removed = text_.mid(from, removedLength);
     if (inserted == removedLength && removed == text) {
-        anchor_ = caret_ = to;
+        // Nothing changes but the caret, which is drawn at its new place.
+        MoveCaret(to, false);
         return false;
     }
-    // The undo history: typing next to the typing before it extends that step.
+    // The undo history: typing next to the typing before it extends that step. A new edit
+    // ends what could be redone.
+    joinEdit_ = false;
+    ClearRedo();
     if (!undo_.empty() && kind == Edit::Typing && removed.isEmpty() && undo_.back().typing &&
         undo_.back().position + undo_.back().inserted == from) {
         undo_.back().inserted += inserted;
     } else {
-        undoChars_ += removed.size();
+        historyChars_ += removed.size();
         undo_.push_back({from, inserted, std::move(removed), kind == Edit::Typing});
-        while (undo_.size() > 1 && undoChars_ > undoCharLimit) {
-            undoChars_ -= undo_.front().removed.size();
-            undo_.erase(undo_.begin());
-        }
+        TrimHistory();
     }
     const bool insertsLineBreaks = text.contains(QLatin1Char('\n'));
     if (from == 0 && to == text_.size()) {
@@ -130,7 +205,9 @@ bool RichEdit::Replace(qsizetype from, qsizetype to, QString text, Edit kind) {
         pendingColorSet_ = false;
         SetRangeColor(static_cast<int>(from), static_cast<int>(inserted), pendingColor_);
     }
-    anchor_ = caret_ = from + inserted;
+    // A text that ends in a high surrogate put before a low one makes a pair: the caret
+    // goes after it.
+    anchor_ = caret_ = OutOfPair(from + inserted, true);
     modified_ = true;
     // Line breaks: in the new text, or left elsewhere (a look through the whole text only
     // when it had some).
@@ -154,9 +231,12 @@ void RichEdit::TextChanged(bool hasLineBreaks) {
 void RichEdit::RaiseChange(Edit kind) {
     if (kind == Edit::Program) {
         Raise(OnChange, this);
-    } else {
-        RaiseGuarded(OnChange, this);
+        return;
     }
+    // The clean-up that the Change of the user's edit makes joins the edit's undo step.
+    joinEdit_ = kind != Edit::History && !undo_.empty();
+    RaiseGuarded(OnChange, this);
+    joinEdit_ = false;
 }
 
 void RichEdit::SetSelText(QString text) {
@@ -183,7 +263,7 @@ void RichEdit::SetSelStart(int start) {
 void RichEdit::SetSelLength(int length) {
     const qsizetype start = std::min(anchor_, caret_);
     anchor_ = start;
-    caret_ = std::clamp<qsizetype>(start + std::max(0, length), start, text_.size());
+    caret_ = OutOfPair(std::clamp<qsizetype>(start + std::max(0, length), start, text_.size()), true);
     ViewChanged();
 }
 
@@ -193,13 +273,18 @@ void RichEdit::SelectAll() {
     ViewChanged();
 }
 
-void RichEdit::MoveCaret(qsizetype position, bool keepAnchor) {
-    position = std::clamp<qsizetype>(position, 0, text_.size());
-    // Never between the two halves of a surrogate pair.
+qsizetype RichEdit::OutOfPair(qsizetype position, bool forward) const {
     if (position > 0 && position < text_.size() && IsLowSurrogate(text_.at(position)) &&
         IsHighSurrogate(text_.at(position - 1))) {
-        position += position > caret_ ? 1 : -1;
+        return forward ? position + 1 : position - 1;
     }
+    return position;
+}
+
+void RichEdit::MoveCaret(qsizetype position, bool keepAnchor) {
+    position = std::clamp<qsizetype>(position, 0, text_.size());
+    // A step into a pair goes on over it.
+    position = OutOfPair(position, position > caret_);
     caret_ = position;
     if (!keepAnchor) anchor_ = position;
     caretOn_ = true;
@@ -556,6 +641,7 @@ void RichEdit::PaintRow(QPainter& painter, qsizetype row, qreal y) {
         if (plain) {
             painter.drawText(QPointF(x, y + ascent_), ascii);
         } else {
+            const QFontMetricsF metrics(painter.font());
             for (qsizetype i = position; i < segmentEnd; ++i) {
                 const QChar c = text_.at(i);
                 if (c.unicode() < 0x20 || c.unicode() == 0x7F || IsLowSurrogate(c)) continue;
@@ -563,11 +649,29 @@ void RichEdit::PaintRow(QPainter& painter, qsizetype row, qreal y) {
                 if (IsHighSurrogate(c) && i + 1 < text_.size() && IsLowSurrogate(text_.at(i + 1))) {
                     glyph.append(text_.at(i + 1));
                 }
-                painter.drawText(QPointF(margin + static_cast<qreal>(i - start) * cellWidth_, y + ascent_), glyph);
+                const qreal cellX = margin + static_cast<qreal>(i - start) * cellWidth_;
+                if (c.unicode() < 0x80) {
+                    painter.drawText(QPointF(cellX, y + ascent_), glyph);
+                } else {
+                    PaintCell(painter, glyph, metrics.horizontalAdvance(glyph), cellX, y);
+                }
             }
         }
         position = segmentEnd;
     }
+}
+
+void RichEdit::PaintCell(QPainter& painter, const QString& glyph, qreal advance, qreal x, qreal y) {
+    painter.save();
+    painter.setClipRect(QRectF(x, y, cellWidth_, lineHeight_), Qt::IntersectClip);
+    if (advance > cellWidth_) {
+        painter.translate(x, y + ascent_);
+        painter.scale(cellWidth_ / advance, 1);
+        painter.drawText(QPointF(0, 0), glyph);
+    } else {
+        painter.drawText(QPointF(x, y + ascent_), glyph);
+    }
+    painter.restore();
 }
 
 void RichEdit::RepaintCaret() { viewport()->update(CaretRect()); }
@@ -633,27 +737,73 @@ void RichEdit::cut() {
 
 void RichEdit::paste() {
     if (readOnly_) return;
-    std::optional<QString> text;
-    if (pasteSource()) {
-        text = pasteSource()();
-    } else if (const QMimeData* source = QGuiApplication::clipboard()->mimeData(); source != nullptr && source->hasText()) {
-        text = source->text();
-    }
+    std::optional<QString> text = PasteText(pasteSource(), QClipboard::Clipboard);
     if (!text) return;
     ReplaceSelection(CleanControlText(std::move(*text)), Edit::User);
 }
 
-void RichEdit::undo() {
-    if (readOnly_ || undo_.empty()) return;
-    UndoStep step = std::move(undo_.back());
-    undo_.pop_back();
-    undoChars_ -= step.removed.size();
+void RichEdit::StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to) {
+    if (readOnly_ || from.empty()) return;
+    const UndoStep step = std::move(from.back());
+    from.pop_back();
+    historyChars_ -= step.removed.size();
+    to.push_back({step.position, step.removed.size(), text_.mid(step.position, step.inserted), false});
+    historyChars_ += to.back().removed.size();
     text_.replace(step.position, step.inserted, step.removed);
     ShiftColors(step.position, step.inserted, step.removed.size());
-    anchor_ = caret_ = step.position + step.removed.size();
+    anchor_ = caret_ = OutOfPair(step.position + step.removed.size(), true);
     modified_ = true;
+    // Typing after an undo starts a step of its own.
+    if (!undo_.empty()) undo_.back().typing = false;
+    joinEdit_ = false;
+    TrimHistory();
     TextChanged(text_.contains(QLatin1Char('\n')));
-    RaiseChange(Edit::User);
+    RaiseChange(Edit::History);
+}
+
+void RichEdit::undo() { StepHistory(undo_, redo_); }
+
+void RichEdit::redo() { StepHistory(redo_, undo_); }
+
+// ---- Words and the primary selection ----
+
+bool RichEdit::IsWordChar(qsizetype position) const {
+    const QChar c = text_.at(position);
+    char32_t code = c.unicode();
+    if (IsHighSurrogate(c) && position + 1 < text_.size() && IsLowSurrogate(text_.at(position + 1))) {
+        code = QChar::surrogateToUcs4(c, text_.at(position + 1));
+    }
+    return QChar::isLetterOrNumber(code);
+}
+
+qsizetype RichEdit::NextWordStart(qsizetype position) const {
+    while (position < text_.size() && IsWordChar(position)) position = NextChar(position);
+    while (position < text_.size() && !IsWordChar(position)) position = NextChar(position);
+    return position;
+}
+
+qsizetype RichEdit::PreviousWordStart(qsizetype position) const {
+    while (position > 0 && !IsWordChar(PreviousChar(position))) position = PreviousChar(position);
+    while (position > 0 && IsWordChar(PreviousChar(position))) position = PreviousChar(position);
+    return position;
+}
+
+void RichEdit::OfferSelection() {
+    if (anchor_ == caret_) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) return;
+    // The whole text is shared, not copied: selecting all of a long field costs nothing.
+    clipboard->setText(SelText(), QClipboard::Selection);
+}
+
+void RichEdit::PasteSelectionAt(const QPointF& point) {
+    if (readOnly_) return;
+    std::optional<QString> text = PasteText(selectionPasteSource(), QClipboard::Selection);
+    if (!text) return;
+    setFocus(Qt::MouseFocusReason);
+    stickyColumn_ = -1;
+    MoveCaret(PositionAtPoint(point), false);
+    ReplaceSelection(CleanControlText(std::move(*text)), Edit::User);
 }
 
 // ---- Keys and mouse ----
@@ -666,7 +816,16 @@ void RichEdit::keyPressEvent(QKeyEvent* event) {
         const qsizetype sticky = stickyColumn_;
         MoveCaret(position, shift);
         if (keepSticky) stickyColumn_ = sticky;
+        if (shift) OfferSelection();
         event->accept();
+    };
+    // Backspace, Delete and their word forms: the selection, or from the caret to `to`.
+    auto erase = [&](qsizetype to) {
+        if (selFrom != selTo) {
+            ReplaceSelection(QString(), Edit::User);
+        } else if (to != caret_) {
+            if (Replace(std::min(caret_, to), std::max(caret_, to), QString(), Edit::User)) RaiseChange(Edit::User);
+        }
     };
     auto vertical = [&](qsizetype rows) {
         if (stickyColumn_ < 0) stickyColumn_ = ColumnOf(caret_);
@@ -678,14 +837,21 @@ void RichEdit::keyPressEvent(QKeyEvent* event) {
 
     if (event == QKeySequence::SelectAll) {
         SelectAll();
+        OfferSelection();
     } else if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::Cut) {
         cut();
     } else if (event == QKeySequence::Paste) {
         paste();
+    } else if (IsRedoKey(event)) {
+        redo();
     } else if (event == QKeySequence::Undo) {
         undo();
+    } else if (event == QKeySequence::MoveToNextWord || event == QKeySequence::SelectNextWord) {
+        move(NextWordStart(caret_));
+    } else if (event == QKeySequence::MoveToPreviousWord || event == QKeySequence::SelectPreviousWord) {
+        move(PreviousWordStart(caret_));
     } else if (event == QKeySequence::MoveToNextChar || event == QKeySequence::SelectNextChar) {
         move(!shift && selFrom != selTo ? selTo : caret_ + 1);
     } else if (event == QKeySequence::MoveToPreviousChar || event == QKeySequence::SelectPreviousChar) {
@@ -710,24 +876,18 @@ void RichEdit::keyPressEvent(QKeyEvent* event) {
         move(0);
     } else if (event == QKeySequence::MoveToEndOfDocument || event == QKeySequence::SelectEndOfDocument) {
         move(text_.size());
+    } else if (event == QKeySequence::DeleteStartOfWord) {
+        if (readOnly_) return event->ignore();
+        erase(PreviousWordStart(caret_));
+    } else if (event == QKeySequence::DeleteEndOfWord) {
+        if (readOnly_) return event->ignore();
+        erase(NextWordStart(caret_));
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
         if (readOnly_) return event->ignore();
-        if (selFrom != selTo) {
-            ReplaceSelection(QString(), Edit::User);
-        } else if (caret_ > 0) {
-            qsizetype from = caret_ - 1;
-            if (from > 0 && IsLowSurrogate(text_.at(from)) && IsHighSurrogate(text_.at(from - 1))) --from;
-            if (Replace(from, caret_, QString(), Edit::User)) RaiseChange(Edit::User);
-        }
+        erase(caret_ > 0 ? PreviousChar(caret_) : caret_);
     } else if (event == QKeySequence::Delete) {
         if (readOnly_) return event->ignore();
-        if (selFrom != selTo) {
-            ReplaceSelection(QString(), Edit::User);
-        } else if (caret_ < text_.size()) {
-            qsizetype to = caret_ + 1;
-            if (to < text_.size() && IsHighSurrogate(text_.at(caret_)) && IsLowSurrogate(text_.at(to))) ++to;
-            if (Replace(caret_, to, QString(), Edit::User)) RaiseChange(Edit::User);
-        }
+        erase(caret_ < text_.size() ? NextChar(caret_) : caret_);
     } else {
         QString text;
         if (FilterKey(OnKeyPress, *event, text)) return event->accept();
@@ -758,6 +918,8 @@ void RichEdit::mousePressEvent(QMouseEvent* event) {
         MoveCaret(PositionAtPoint(event->position()), (event->modifiers() & Qt::ShiftModifier) != 0);
         selecting_ = true;
         dragPoint_ = event->position().toPoint();
+    } else if (event->button() == Qt::MiddleButton) {
+        PasteSelectionAt(event->position());
     }
     event->accept();
     const QPoint at = event->position().toPoint();
@@ -776,25 +938,27 @@ void RichEdit::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void RichEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && selecting_) {
         selecting_ = false;
         autoScroll_.stop();
+        // The selection a drag made is offered once, at its end.
+        OfferSelection();
     }
 }
 
 void RichEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return mousePressEvent(event);
-    // The run of letters and digits under the pointer.
-    const qsizetype at = PositionAtPoint(event->position());
-    auto inWord = [this](qsizetype i) { return i >= 0 && i < text_.size() && text_.at(i).isLetterOrNumber(); };
+    // The word under the pointer.
+    const qsizetype at = OutOfPair(PositionAtPoint(event->position()), false);
     qsizetype from = at;
     qsizetype to = at;
-    while (inWord(from - 1)) --from;
-    while (inWord(to)) ++to;
+    while (from > 0 && IsWordChar(PreviousChar(from))) from = PreviousChar(from);
+    while (to < text_.size() && IsWordChar(to)) to = NextChar(to);
     anchor_ = from;
     caret_ = to;
     selecting_ = false;
     ViewChanged();
+    OfferSelection();
 }
 
 void RichEdit::contextMenuEvent(QContextMenuEvent* event) {

@@ -8,6 +8,14 @@
 // method is off; the vertical scroll bar is always shown; Tab moves the focus. A right click
 // runs MouseDown, then the control takes the focus and opens its popup menu.
 //
+// Editing as in the desktop's text fields: undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y);
+// Ctrl+Left/Right move by words (with Shift they select), Ctrl+Backspace and Ctrl+Delete
+// delete to where those would move. A word is a run of letters and digits (a field's digits
+// are one word); every other character separates words. Where the window system has a
+// primary selection (X11), the text the user selects with the mouse or the keys is offered as
+// it, and a middle click pastes it at the pointer. The caret and the selection's ends never
+// stand between the two halves of a surrogate pair.
+//
 // Long texts: the fields hold up to tens of millions of characters in a fixed-pitch font, so
 // the control lays nothing out. The text is one string; every character takes one cell, a row
 // holds as many cells as the width allows (an even number, so that no octet is split), and
@@ -35,6 +43,10 @@ class PopupMenu;
 // program that does not answer in time, where Qt would wait for it on the GUI thread.
 using PasteSource = std::function<std::optional<QString>()>;
 void SetPasteSource(PasteSource source);
+// Where a middle click takes its text from: the primary selection, nullopt when none is
+// offered (the field then stays as it was). By default Qt's selection clipboard, where the
+// platform has one.
+void SetSelectionPasteSource(PasteSource source);
 
 class RichEdit : public QAbstractScrollArea, public Control {
 public:
@@ -58,11 +70,14 @@ public:
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after the new text.
     void SetSelText(QString text);
-    // Lets `rewrite` change the text in place, as one program write: it returns the first
-    // position it changed, or -1 when it changed nothing. Every colour goes back to the
-    // default when the text changed, as after SetText(); the caret is kept where it fits.
-    // For rewrites of long texts that must not copy them (the field clean-up).
-    void RewriteText(const std::function<qsizetype(QString&)>& rewrite);
+    // Lets `rewrite` change the text in place: it returns the first position it changed, or
+    // -1 when it changed nothing, and it changes only [from, to): what stands before `from`
+    // stays, and what stands from `to` on stays in order (moved by the change in length).
+    // Every colour goes back to the default when the text changed, as after SetText(); the
+    // caret is kept where it fits. For rewrites of long texts that must not copy them (the
+    // field clean-up). Run from the Change of the user's edit, it is part of that edit: one
+    // undo step takes both back. Otherwise it is a program write and ends the undo history.
+    void RewriteText(qsizetype from, qsizetype to, const std::function<qsizetype(QString&)>& rewrite);
 
     // Text colour of the selection, of a range, and of one character.
     void SetSelColor(TColor color);
@@ -92,6 +107,7 @@ public:
     void cut();
     void paste();
     void undo();
+    void redo();
     // Inserts text at the caret, replacing the selection, as the user's edit (what a paste of
     // that text does).
     void insertPlainText(QString text);
@@ -139,7 +155,9 @@ private:
         QString removed;
         bool typing;  // typed characters, merged with the typing next to them
     };
-    enum class Edit { Program, User, Typing };
+    // Program: a write from code; User: the user's edit; Typing: typed characters; History:
+    // an undo or a redo.
+    enum class Edit { Program, User, Typing, History };
 
     // Replaces [from, to) by `text` (already cleaned), the caret after it; colours and undo
     // follow. Returns false when nothing changed. The text is taken over, so that a long text
@@ -150,9 +168,29 @@ private:
     void TextChanged(bool hasLineBreaks);
     void RaiseChange(Edit kind);
     void MoveCaret(qsizetype position, bool keepAnchor);
+    // A position between the halves of a surrogate pair moved after the pair (forward) or
+    // before it; any other position as it is.
+    qsizetype OutOfPair(qsizetype position, bool forward) const;
     void ClearColors();
     // A new text from the program: no colours, no undo history.
     void ResetHistory();
+    // Undo and redo: the last step of one log applied, and the step that takes it back put
+    // on the other.
+    void StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to);
+    void ClearRedo();
+    void TrimHistory();
+
+    // Words: the character at a position (a surrogate pair whole), its neighbours, and where
+    // Ctrl+Right and Ctrl+Left go from a position.
+    bool IsWordChar(qsizetype position) const;
+    qsizetype NextChar(qsizetype position) const { return OutOfPair(position + 1, true); }
+    qsizetype PreviousChar(qsizetype position) const { return OutOfPair(position - 1, false); }
+    qsizetype NextWordStart(qsizetype position) const;
+    qsizetype PreviousWordStart(qsizetype position) const;
+
+    // The primary selection: the selection offered, and a middle click's paste.
+    void OfferSelection();
+    void PasteSelectionAt(const QPointF& point);
     void ShiftColors(qsizetype from, qsizetype removed, qsizetype inserted);
 
     // Layout arithmetic.
@@ -175,6 +213,9 @@ private:
     void StartBlinking();
 
     void PaintRow(QPainter& painter, qsizetype row, qreal y);
+    // One character that is not plain ASCII, within its cell: narrowed to the cell's width
+    // when it is wider (a full-width character), and clipped to the cell.
+    void PaintCell(QPainter& painter, const QString& glyph, qreal advance, qreal x, qreal y);
     TColor ColorAt(qsizetype position, qsizetype* runEnd) const;
 
     QString text_;
@@ -186,7 +227,11 @@ private:
     TColor pendingColor_ = clWindowText;
     TColor textColor_ = clWindowText;
     std::vector<UndoStep> undo_;
-    qsizetype undoChars_ = 0;
+    std::vector<UndoStep> redo_;  // the steps undone, the next to redo last
+    qsizetype historyChars_ = 0;  // the removed characters the two logs keep
+    // While the Change of the user's edit runs: the last undo step is that edit's, and a
+    // rewrite joins it.
+    bool joinEdit_ = false;
 
     // Layout: paragraph starts (the first is 0) and the first row of each; empty while the
     // text has no line break (one paragraph, its rows by division). Rebuilt lazily.

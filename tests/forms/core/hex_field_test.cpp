@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -103,22 +104,33 @@ TEST(HexFieldNormalize, WorkedCases) {
         {"empty, no minimum", u""sv, 0, 0, -1, lo, u""sv, 0, {}, true},
         {"empty, one digit required", u""sv, 0, 1, -1, lo, u""sv, 0, {}, false},
         {"prefix split by a line break", u"0\nx12"sv, 5, 0, -1, lo, u"12"sv, 2, {}, true},
-        {"prefix split by a blank is no prefix", u"0 x12"sv, 5, 0, -1, lo, u"0x12"sv, 4, {{1, 1}}, false},
+        // Whatever a removal brings together goes too: nothing is left for the next clean-up.
+        {"prefix split by a blank", u"0 x12"sv, 5, 0, -1, lo, u"12"sv, 2, {}, true},
+        {"prefix split by a comma", u"0,X12"sv, 5, 0, -1, lo, u"12"sv, 2, {}, true},
         {"nested prefixes", u"00xx"sv, 4, 0, -1, lo, u""sv, 0, {}, true},
         {"upper-case prefix", u"0X1f"sv, 4, 0, -1, up, u"1F"sv, 2, {}, true},
-        {"0X removal uncovers a 0x that stays", u"00Xx"sv, 4, 0, -1, lo, u"0x"sv, 2, {{1, 1}}, false},
-        {"0x removal uncovers a 0X that goes", u"0X0x"sv, 4, 0, -1, lo, u""sv, 0, {}, true},
+        {"0X removal brings a 0x together", u"00Xx"sv, 4, 0, -1, lo, u""sv, 0, {}, true},
+        {"0x removal brings a 0X together", u"0X0x"sv, 4, 0, -1, lo, u""sv, 0, {}, true},
+        {"prefix and blank removals bring a prefix together", u"aabbcc0 0xxdd"sv, 13, 0, -1, lo,
+         u"aabbccdd"sv, 8, {}, true},
+        {"a lone x stays", u"1x0"sv, 3, 0, -1, lo, u"1x0"sv, 3, {{1, 1}}, false},
         {"CR LF is one line break, one caret position", u"ab\r\ncd"sv, 5, 0, -1, lo, u"abcd"sv, 4, {}, true},
         {"CR, paragraph and line separators", u"ab\rcd\u2029ef\u2028"sv, 9, 0, -1, lo, u"abcdef"sv, 6, {},
          true},
         {"control characters, DEL and NUL are blanks", u"a\u0001b\u007f\0c\td"sv, 8, 0, -1, lo, u"abcd"sv, 4,
          {}, true},
         {"commas", u"ab,,cd,"sv, 7, 0, -1, lo, u"abcd"sv, 4, {}, true},
-        // The caret gives up one position for every removal, also for removals after it.
-        {"removal after the caret still moves it", u"ab, cd"sv, 2, 0, -1, lo, u"abcd"sv, 0, {}, true},
+        // The caret stays after the kept characters that stood before it.
+        {"removals after the caret leave it", u"ab, cd"sv, 2, 0, -1, lo, u"abcd"sv, 2, {}, true},
         {"typed prefix in the middle", u"12 0x34"sv, 5, 0, -1, lo, u"1234"sv, 2, {}, true},
+        {"a 0 typed before a lone x goes with it", u"120x5"sv, 3, 0, -1, lo, u"125"sv, 2, {}, true},
+        {"caret between a 0 and its x", u"ab0xcd"sv, 3, 0, -1, lo, u"abcd"sv, 2, {}, true},
+        {"caret after a prefix that comes together after it", u"12g0 x"sv, 3, 0, -1, lo, u"12g"sv, 3,
+         {{2, 1}}, false},
+        {"the 0s before the first change", u"1000xxx"sv, 7, 0, -1, lo, u"1"sv, 1, {}, true},
         {"caret never before the start", u"0x0x0x"sv, 0, 0, -1, lo, u""sv, 0, {}, true},
         {"caret never past the end", u"abcd"sv, 100, 0, -1, lo, u"abcd"sv, 4, {}, true},
+        {"caret far past the end, CR LF before it", u"a\r\nb"sv, SIZE_MAX, 0, -1, lo, u"ab"sv, 2, {}, true},
     };
     for (const NormCase& k : cases) {
         SCOPED_TRACE(k.what);
@@ -132,40 +144,57 @@ TEST(HexFieldNormalize, WorkedCases) {
 
 // ---------------------------------------------------------------------------------------------
 // Normalisation against a literal model of the clean-up: delete the first line break, then the
-// first "0x", then the first "0X", each until none is left, moving the caret back each time;
-// then walk out blanks and commas; judge, cut, re-case, colour. Quadratic, so small texts.
+// first "0x", then the first "0X", each until none is left; then walk out blanks and commas;
+// all of this again until it changes nothing; judge, cut, re-case, colour. Every character
+// carries its caret position (a CR LF pair one), so the caret ends after the kept characters
+// that stood before it. Quadratic, so small texts.
 
 bool modelLineBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
 
-NormalizedField model(std::u16string text, long caret, int minDigits, int maxDigits, LetterCase letterCase) {
-    for (;;) {
+NormalizedField model(std::u16string_view input, long caret, int minDigits, int maxDigits, LetterCase letterCase) {
+    struct Unit {
+        char16_t c;
+        long position;
+    };
+    std::vector<Unit> text;
+    long position = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        text.push_back({input[i], position});
+        if (!(input[i] == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n')) ++position;
+    }
+    auto find = [&](auto test) {
         std::size_t i = 0;
-        while (i < text.size() && !modelLineBreak(text[i])) ++i;
-        if (i == text.size()) break;
-        const std::size_t n = (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
-        text.erase(i, n);
-        caret -= 1;
-    }
-    for (const char16_t* prefix : {u"0x", u"0X"}) {
-        for (std::size_t at; (at = text.find(prefix)) != std::u16string::npos;) {
-            text.erase(at, 2);
-            caret -= 2;
+        while (i < text.size() && !test(i)) ++i;
+        return i;
+    };
+    for (bool changed = true; changed;) {
+        const std::size_t before = text.size();
+        for (std::size_t i; (i = find([&](std::size_t k) { return modelLineBreak(text[k].c); })) < text.size();) {
+            const bool pair = text[i].c == u'\r' && i + 1 < text.size() && text[i + 1].c == u'\n';
+            text.erase(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(i + (pair ? 2 : 1)));
         }
-    }
-    for (std::size_t i = 0; i < text.size();) {
-        if (IsBlankChar(text[i]) || text[i] == u',') {
-            text.erase(i, 1);
-            caret -= 1;
-        } else {
-            ++i;
+        for (char16_t x : {u'x', u'X'}) {
+            auto prefix = [&](std::size_t k) { return k + 1 < text.size() && text[k].c == u'0' && text[k + 1].c == x; };
+            for (std::size_t i; (i = find(prefix)) < text.size();) {
+                text.erase(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(i + 2));
+            }
         }
+        for (std::size_t i = 0; i < text.size();) {
+            if (IsBlankChar(text[i].c) || text[i].c == u',') {
+                text.erase(text.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+        changed = text.size() != before;
     }
     const bool lengthOk = !(minDigits >= 0 && static_cast<long>(text.size()) < minDigits);
     if (maxDigits >= 0 && static_cast<long>(text.size()) > maxDigits) text.resize(static_cast<std::size_t>(maxDigits));
     NormalizedField out;
     bool digits = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t& c = text[i];
+        char16_t c = text[i].c;
+        if (text[i].position < caret) ++out.caret;
         if (IsHexChar(c)) {
             if (letterCase == LetterCase::Lower && c >= u'A' && c <= u'F') c = static_cast<char16_t>(c + 32);
             if (letterCase == LetterCase::Upper && c >= u'a' && c <= u'f') c = static_cast<char16_t>(c - 32);
@@ -177,11 +206,19 @@ NormalizedField model(std::u16string text, long caret, int minDigits, int maxDig
                 out.invalidRuns.push_back({i, 1});
             }
         }
+        out.text += c;
     }
-    out.caret = static_cast<std::size_t>(std::clamp(caret, 0L, static_cast<long>(text.size())));
-    out.text = std::move(text);
     out.valid = lengthOk && digits;
     return out;
+}
+
+// The clean-up's result is its own clean-up: same text, caret, runs.
+void ExpectFixedPoint(const NormalizedField& field, int minDigits, int maxDigits, LetterCase letterCase,
+                      const std::string& what) {
+    const NormalizedField again = NormalizeHexField(field.text, field.caret, minDigits, maxDigits, letterCase);
+    ASSERT_EQ(show(again.text), show(field.text)) << what;
+    ASSERT_EQ(again.caret, field.caret) << what;
+    ASSERT_EQ(again.invalidRuns, field.invalidRuns) << what;
 }
 
 TEST(HexFieldNormalize, MatchesTheStepByStepClean) {
@@ -207,13 +244,16 @@ TEST(HexFieldNormalize, MatchesTheStepByStepClean) {
         ASSERT_EQ(got.caret, want.caret) << show(text) << " caret " << caret;
         ASSERT_EQ(got.invalidRuns, want.invalidRuns) << show(text);
         ASSERT_EQ(got.valid, want.valid) << show(text) << " " << minDigits << " " << maxDigits;
+        ExpectFixedPoint(got, minDigits, maxDigits, letterCase, show(text));
     }
 }
 
 // Long runs of digits already in the chosen case with a few other characters among them, as
 // a field is after an edit: the clean-up in place skips the settled runs in blocks, so the
-// edits sit at every offset of those blocks. It matches the step-by-step clean, and the text
-// before the first change it reports is the text it was given (all of it when it reports none).
+// edits sit at every offset of those blocks; some texts have long runs of '0's for the 'x's to
+// take. It matches the step-by-step clean; the text before the first change it reports is the
+// text it was given (all of it when it reports none); and it keeps the text before the span
+// found beforehand and the text from the span's end on.
 TEST(HexFieldNormalize, InPlaceOnSettledRunsMatchesTheStepByStepClean) {
     const char16_t edits[] = {u'0', u'x', u'X', u' ', u',', u'\n', u'\r', u'a', u'F', u'g', 0x7F, 0x2029, 0x30A2};
     const int bounds[] = {-1, 0, 40, 97, 300};
@@ -223,6 +263,10 @@ TEST(HexFieldNormalize, InPlaceOnSettledRunsMatchesTheStepByStepClean) {
         const char16_t* settled = letterCase == LetterCase::Lower ? u"0123456789abcdef" : u"0123456789ABCDEF";
         std::u16string text(rng() % 300, u'0');
         for (char16_t& c : text) c = settled[rng() % 16];
+        if (rng() % 4 == 0 && !text.empty()) {
+            const std::size_t at = rng() % text.size();
+            text.replace(at, std::min<std::size_t>(rng() % 150, text.size() - at), rng() % 150, u'0');
+        }
         for (unsigned k = rng() % 4; k > 0 && !text.empty(); --k) {
             text[rng() % text.size()] = edits[rng() % std::size(edits)];
         }
@@ -236,9 +280,19 @@ TEST(HexFieldNormalize, InPlaceOnSettledRunsMatchesTheStepByStepClean) {
 
         const NormalizedField want = model(text, static_cast<long>(caret), minDigits, maxDigits, letterCase);
         std::u16string buffer = text;
+        const CleanUpSpan span = FindHexFieldCleanUp(text.data(), text.size(), maxDigits, letterCase);
+        ASSERT_LE(span.from, span.to);
+        ASSERT_LE(span.to, text.size());
         const NormalizedInPlace got =
-            NormalizeHexFieldInPlace(buffer.data(), buffer.size(), caret, minDigits, maxDigits, letterCase);
+            NormalizeHexFieldInPlace(buffer.data(), buffer.size(), caret, minDigits, maxDigits, letterCase, span);
         buffer.resize(got.length);
+        ASSERT_EQ(show(buffer.substr(0, span.from)), show(text.substr(0, span.from))) << show(text);
+        const std::size_t kept = text.size() - span.to;
+        ASSERT_GE(buffer.size(), kept);
+        ASSERT_EQ(show(buffer.substr(buffer.size() - kept)), show(text.substr(span.to))) << show(text);
+        if (span.from == span.to) {
+            ASSERT_EQ(got.firstChange, std::u16string::npos) << show(text);
+        }
         ASSERT_EQ(show(buffer), show(want.text)) << show(text);
         ASSERT_EQ(got.caret, want.caret) << show(text);
         ASSERT_EQ(got.invalidRuns, want.invalidRuns) << show(text);
