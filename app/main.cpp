@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
             platform::closeClipboard();
             return text;
         });
+        // A middle click takes the primary selection's text through the same bounds.
+        kit::SetSelectionPasteSource([] { return platform::readPrimarySelectionText(); });
         kit::SetServices(std::make_unique<kit::QtServices>());
 
         // The forms, in this order; the first is the main window (a top-level window with its

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -113,7 +115,7 @@ TEST_F(ClipboardOwner, IncrementalTransfersDeliverTheWholeData) {
             state = state * 1103515245 + 12345;
             octet = static_cast<char>(state >> 24);
         }
-        const std::string path = ::testing::TempDir() + "vantaro_owner_data.bin";
+        const std::string path = ::testing::TempDir() + "vantaro_owner_data_" + std::to_string(::getpid()) + ".bin";
         std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
         std::vector<std::string> options = c.options;
         options.insert(options.end(), {"--data-file", path});

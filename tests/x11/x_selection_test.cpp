@@ -7,6 +7,8 @@
 
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,8 +63,9 @@ protected:
 
     // A file holding data, for an owner's --data-file.
     std::string file(const std::string& data) {
-        const std::string path =
-            ::testing::TempDir() + "vantaro_selection_" + std::to_string(files_.size()) + ".bin";
+        // Tests run side by side in processes of their own.
+        const std::string path = ::testing::TempDir() + "vantaro_selection_" + std::to_string(::getpid()) + "_" +
+                                 std::to_string(files_.size()) + ".bin";
         std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
         files_.push_back(path);
         return path;
