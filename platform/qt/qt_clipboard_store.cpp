@@ -148,6 +148,8 @@ QtClipboardStore::~QtClipboardStore() { QObject::disconnect(changed_); }
 
 bool QtClipboardStore::acquire() {
     forget();
+    openingOwner_.reset();
+    ownerLost_ = false;
     return true;
 }
 
@@ -205,8 +207,12 @@ QtClipboardStore::Listing QtClipboardStore::list(Selection selection) {
         const XSelectionReader::Targets targets =
             waitFor([reader, which, deadline] { return reader->targets(which, deadline); });
         // The clipboard changed while the owner was asked: its answer is of no use.
+        if (selection == Selection::clipboard &&
+            (forgotten_ != before || targets.status == XSelectionReader::Status::ownerChanged))
+            ownerLost_ = true;
         if (forgotten_ != before || targets.status != XSelectionReader::Status::ok) return {};
         listing.owner = targets.owner;
+        listing.remote = true;
         for (const std::string& name : targets.names) types.push_back(QString::fromStdString(name));
     } else if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData(modeOf(selection))) {
         // Listing the types reads no data.
@@ -233,8 +239,16 @@ QtClipboardStore::Listing QtClipboardStore::list(Selection selection) {
 }
 
 const std::vector<QtClipboardStore::Offer>& QtClipboardStore::offers() {
-    if (offersValid_) return offers_.offers;
+    if (offersValid_ || ownerLost_) return offers_.offers;
     offers_ = list(Selection::clipboard);
+    // An opening reads from one owner: one listed after another in the same opening gives
+    // nothing, as does every listing after one that the owner's change ended.
+    if (offers_.remote && openingOwner_.value_or(offers_.owner) != offers_.owner) {
+        ownerLost_ = true;
+        offers_ = {};
+    } else if (offers_.remote) {
+        openingOwner_ = offers_.owner;
+    }
     // Nothing offered may be an owner that did not answer yet: asked again next time.
     offersValid_ = !offers_.offers.empty();
     return offers_.offers;
@@ -259,7 +273,10 @@ ClipboardRead QtClipboardStore::fetch(Selection selection, const QString& type, 
         [reader, which, target, owner, limit, deadline] { return reader->read(which, target, owner, limit, deadline); });
     if (data.status == XSelectionReader::Status::tooLarge) return {Status::tooLarge, {}};
     if (data.status == XSelectionReader::Status::ownerChanged) {
-        if (selection == Selection::clipboard) forget();
+        if (selection == Selection::clipboard) {
+            forget();
+            ownerLost_ = true;
+        }
         return {};
     }
     if (data.status != XSelectionReader::Status::ok || forgotten_ != before) return {};

@@ -80,6 +80,7 @@ private:
     struct Listing {
         std::vector<Offer> offers;
         std::uint64_t owner = 0;
+        bool remote = false;  // listed by our reader (owner holds its owner), not by Qt
     };
     bool ownsClipboard() const;
     // Whether Qt answers for the selection itself (this program placed what it holds, or there
@@ -101,6 +102,10 @@ private:
     Listing offers_;
     bool offersValid_ = false;
     std::uint64_t forgotten_ = 0;  // counts forget(): what a wait learned after one is dropped
+    // The owner the current opening listed first, and whether it has changed since: then the
+    // opening lists and reads nothing more.
+    std::optional<std::uint64_t> openingOwner_;
+    bool ownerLost_ = false;
     std::map<std::uint32_t, ClipboardRead> reads_;  // by format; absent: did not come in time
     QMetaObject::Connection changed_;
 };

@@ -4,7 +4,9 @@
 #include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,11 +92,57 @@ XSelectionReader::XSelectionReader(xcb_connection_t* connection, std::uint32_t r
         }
     }
     xcb_flush(connection_);
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0) pumper_ = std::thread([this] { pumpWhileIdle(); });
 }
 
 XSelectionReader::~XSelectionReader() {
+    if (pumper_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        const char wake = 0;
+        [[maybe_unused]] const auto written = ::write(wake_[1], &wake, 1);
+        pumper_.join();
+    }
+    for (int fd : wake_)
+        if (fd >= 0) ::close(fd);
     events_.clear();
     xcb_disconnect(connection_);
+}
+
+void XSelectionReader::pumpWhileIdle() {
+    for (;;) {
+        pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        ::poll(fds, 2, -1);
+        std::lock_guard lock(mutex_);
+        if (stopping_ || xcb_connection_has_error(connection_)) return;
+        pump();
+    }
+}
+
+XSelectionReader::Ownership XSelectionReader::ownership(Selection selection) {
+    std::lock_guard lock(mutex_);
+    pump();
+    return changes_[index(selection)];
+}
+
+std::size_t XSelectionReader::draining() {
+    std::lock_guard lock(mutex_);
+    pump();
+    return drains_.size();
+}
+
+void XSelectionReader::dropWindow(std::uint32_t window) {
+    xcb_destroy_window(connection_, window);
+    abandoned_.erase(std::remove(abandoned_.begin(), abandoned_.end(), window), abandoned_.end());
+}
+
+void XSelectionReader::drainPart(std::uint32_t window) {
+    drains_.at(window).sizes.push_back(
+        xcb_get_property(connection_, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0).sequence);
+    xcb_delete_property(connection_, window, property_);
+    xcb_flush(connection_);
 }
 
 std::uint32_t XSelectionReader::atom(const std::string& name, bool onlyIfExists) {
@@ -118,7 +166,39 @@ void XSelectionReader::pump() {
                     (type == XCB_PROPERTY_NOTIFY &&
                      reinterpret_cast<const xcb_property_notify_event_t*>(raw)->window == watched_))) {
             events_.push_back(std::move(event));
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = as<xcb_property_notify_event_t>(raw);
+            if (notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE && drains_.count(notify->window))
+                drainPart(notify->window);
         }
+    }
+    // The sizes of drained parts: an empty part ends its transfer. A drain whose owner is no
+    // longer the owner, or that passed the bound, is left (its window stays abandoned).
+    for (auto it = drains_.begin(); it != drains_.end();) {
+        Drain& drain = it->second;
+        bool ended = false;
+        bool left = changes_[drain.selection] != drain.owner;
+        while (!ended && !left && !drain.sizes.empty()) {
+            void* answer = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(connection_, drain.sizes.front(), &answer, &error) == 0) break;
+            drain.sizes.pop_front();
+            std::free(error);
+            const Owned<xcb_get_property_reply_t> size(static_cast<xcb_get_property_reply_t*>(answer));
+            if (!size || size->type == XCB_ATOM_NONE) continue;  // nothing there: an old notice
+            ended = size->bytes_after == 0;
+            drain.octets += size->bytes_after;
+            left = drain.octets > maxDrainOctets;
+        }
+        if (!ended && !left) {
+            ++it;
+            continue;
+        }
+        for (unsigned int sequence : drain.sizes) xcb_discard_reply(connection_, sequence);
+        const std::uint32_t window = it->first;
+        it = drains_.erase(it);
+        if (ended) dropWindow(window);
+        xcb_flush(connection_);
     }
 }
 
@@ -201,7 +281,17 @@ std::vector<std::string> XSelectionReader::names(const std::vector<std::uint32_t
     return result;
 }
 
+// Held by each call: the reader's lock, and at the end a last look at the events the call
+// read but did not take (the parts of drained transfers among them).
+struct XSelectionReader::Call {
+    explicit Call(XSelectionReader& reader) : reader(reader), lock(reader.mutex_) {}
+    ~Call() { reader.pump(); }
+    XSelectionReader& reader;
+    std::lock_guard<std::mutex> lock;
+};
+
 XSelectionReader::Targets XSelectionReader::targets(Selection selection, Clock::time_point deadline) {
+    const Call call(*this);
     std::uint32_t owner = XCB_WINDOW_NONE;
     if (const Status status = sync(selection, deadline, &owner); status != Status::ok) return {status, 0, {}};
     if (owner == XCB_WINDOW_NONE) return {};
@@ -231,6 +321,7 @@ XSelectionReader::Targets XSelectionReader::targets(Selection selection, Clock::
 
 XSelectionReader::Data XSelectionReader::read(Selection selection, const std::string& target, Ownership owner,
                                               std::size_t limit, Clock::time_point deadline) {
+    const Call call(*this);
     const std::uint32_t id = atom(target, true);
     if (id == XCB_ATOM_NONE) return {};  // no program ever named it: no owner offers it
     return transfer(selection, owner, id, limit, false, deadline);
@@ -242,6 +333,18 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
     const auto span = deadline - start;
     const int i = index(selection);
     if (const Status status = ownerCheck(selection, owner, deadline); status != Status::ok) return {status, {}};
+    // An owner still busy with a transfer given up answers nothing else: that ends first.
+    const auto busy = [&] {
+        return std::any_of(drains_.begin(), drains_.end(),
+                           [&](const auto& drain) { return drain.second.selection == i && drain.second.owner == owner; });
+    };
+    while (busy()) {
+        if (changes_[i] != owner) return {Status::ownerChanged, {}};
+        if (xcb_connection_has_error(connection_) || Clock::now() >= deadline) return {Status::timedOut, {}};
+        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&fd, 1, millisecondsLeft(deadline));
+        pump();
+    }
 
     const xcb_window_t window = xcb_generate_id(connection_);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -253,10 +356,13 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
     // The window is destroyed once the owner has nothing more to send to it unasked; until
     // then it is kept among the abandoned ones.
     bool finished = false;
+    bool parts = false;  // the parts of an incremental transfer were asked for
     struct Cleanup {
         XSelectionReader* reader;
         xcb_window_t window;
         bool& finished;
+        bool& parts;
+        Drain drain;
         ~Cleanup() {
             reader->watched_ = 0;
             reader->events_.clear();
@@ -265,13 +371,19 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
             } else {
                 reader->abandoned_.push_back(window);
                 if (reader->abandoned_.size() > keptWindows) {
-                    xcb_destroy_window(reader->connection_, reader->abandoned_.front());
-                    reader->abandoned_.pop_front();
+                    const std::uint32_t oldest = reader->abandoned_.front();
+                    reader->drains_.erase(oldest);
+                    reader->dropWindow(oldest);
+                }
+                if (parts) {
+                    // Whatever part stands in the property now goes, and those after it.
+                    reader->drains_.emplace(window, drain);
+                    reader->drainPart(window);
                 }
             }
             xcb_flush(reader->connection_);
         }
-    } cleanup{this, window, finished};
+    } cleanup{this, window, finished, parts, Drain{i, owner, 0, {}}};
     const auto changed = [&] { return changes_[i] != owner; };
 
     // A server timestamp for the request, as the owner may refuse one older than its
@@ -360,6 +472,9 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
         {
             Data bound;
             if (!take(bound, size->octets, true)) return {};
+            // From here on the owner sends parts: a transfer given up now is drained.
+            finished = false;
+            parts = true;
             if (bound.format == 32 && bound.octets.size() >= 4) {
                 std::uint32_t lowest = 0;
                 std::memcpy(&lowest, bound.octets.data(), 4);
@@ -368,7 +483,6 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
             }
         }
         xcb_flush(connection_);
-        finished = false;
         const auto cap = start + maxTransferSpans * span;
         auto partDeadline = deadline;
         for (;;) {

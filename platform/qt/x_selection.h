@@ -16,14 +16,22 @@
 // a read given that number fails with ownerChanged when the owner changed since, or changes
 // before the read has ended. Nothing of one owner is ever taken as another's.
 //
-// The reader has its own connection and takes no lock; one thread uses it at a time.
+// An incremental transfer that the reader gives up (too large, or its owner stopped or changed)
+// is drained: each part that still comes is deleted unread, so that the owner finishes it. An
+// owner that serves one transfer at a time (xclip) answers no other request, of this program
+// or any other, until then. A thread of the reader's own drains while no call is under way,
+// and a new request to the same owner waits until its drains have ended.
+//
+// The reader has its own connection; its calls may come from any thread, one at a time.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +74,8 @@ public:
     // arrives gives the next one as long as the first answer had, up to this many times that
     // span in all.
     static constexpr int maxTransferSpans = 10;
+    // A drained transfer is given up for good past this many octets.
+    static constexpr std::uint64_t maxDrainOctets = std::uint64_t{1} << 30;
 
     // A reader on the display named in DISPLAY; null when it cannot be reached.
     static std::unique_ptr<XSelectionReader> connect();
@@ -85,15 +95,22 @@ public:
     Data read(Selection selection, const std::string& target, Ownership owner, std::size_t limit,
               Clock::time_point deadline);
 
-    // The number of owner changes seen so far (for tests).
-    Ownership ownership(Selection selection) const { return changes_[index(selection)]; }
+    // The number of owner changes seen so far, and the incremental transfers still draining
+    // (for tests).
+    Ownership ownership(Selection selection);
+    std::size_t draining();
 
 private:
     XSelectionReader(xcb_connection_t* connection, std::uint32_t root);
     static int index(Selection selection) { return selection == Selection::clipboard ? 0 : 1; }
     std::uint32_t atom(const std::string& name, bool onlyIfExists);
-    // Takes every queued event: owner changes are counted, events of the request window kept.
+    // Takes every queued event: owner changes are counted, events of the request window kept,
+    // the parts of drained transfers deleted.
     void pump();
+    // Deletes what a drained transfer's window holds now, learning its size first.
+    void drainPart(std::uint32_t window);
+    // The background thread: drains while no call is under way.
+    void pumpWhileIdle();
     // A round trip that brings the owner-change count up to the server's present, and tells the
     // owner's window (XCB_WINDOW_NONE for none): timedOut when the server did not answer in
     // time, absent when the connection broke.
@@ -104,6 +121,7 @@ private:
     // The names of atoms, each asked once and remembered.
     std::vector<std::string> names(const std::vector<std::uint32_t>& atoms, Clock::time_point deadline);
 
+    struct Call;
     struct Free {
         void operator()(void* p) const;
     };
@@ -124,7 +142,6 @@ private:
     std::uint32_t targets_;
     std::uint32_t incr_;
     std::uint32_t property_;
-    std::uint32_t atomType_;
     std::vector<std::uint32_t> textAtoms_;   // textTargets() as atoms (0 for one unknown)
     std::uint8_t fixesEvent_ = 0;            // the XFixes selection event, 0 without XFixes
     std::uint32_t lastOwner_[2] = {0, 0};    // without XFixes: owner windows compared instead
@@ -135,6 +152,21 @@ private:
     std::deque<Event> events_;               // its events, oldest first
     std::deque<std::uint32_t> abandoned_;    // requestor windows of unanswered requests
     std::unordered_map<std::uint32_t, std::string> atomNames_;
+    // A given-up incremental transfer whose parts are deleted as they come, by window.
+    struct Drain {
+        int selection;
+        Ownership owner;
+        std::uint64_t octets = 0;          // deleted so far
+        std::deque<unsigned int> sizes;    // the size replies of parts asked for
+    };
+    std::unordered_map<std::uint32_t, Drain> drains_;
+    // Destroys an abandoned window and forgets it.
+    void dropWindow(std::uint32_t window);
+
+    std::mutex mutex_;  // held by each call and by the background thread's pumping
+    int wake_[2] = {-1, -1};
+    bool stopping_ = false;
+    std::thread pumper_;
 };
 
 }  // namespace platform

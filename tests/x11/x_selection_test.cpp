@@ -18,6 +18,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::XSelectionReader;
@@ -153,6 +154,34 @@ TEST_F(XSelection, IncrementalTransfersWithinTheLimit) {
             EXPECT_TRUE(read.octets.empty());
         }
     }
+}
+
+// A transfer given up as too large is drained: the owner gets to its end and answers the next
+// request, also one that serves a single transfer at a time (as xclip does).
+TEST_F(XSelection, ARefusedIncrementalTransferIsDrained) {
+    const std::string data = pattern(100'000);
+    OwnerProcess owner({"--incr", "4096", "--data-file", file(data)});
+    ASSERT_TRUE(owner.waitFor("ready"));
+    EXPECT_EQ(readText(1000, far()).status, Status::tooLarge);
+    EXPECT_TRUE(owner.waitFor("sent UTF8_STRING")) << "the owner did not get to the end";
+    EXPECT_TRUE(quorvel::testing::waitUntil([&] { return reader_->draining() == 0; }));
+    EXPECT_TRUE(readText(100'000, far()).octets == octets(data));
+
+    if (!x11_test::installed("xclip")) return;
+    const std::string text = pattern(3 << 20);
+    const std::string path = file(text);
+    std::thread xclip([&] { x11_test::run({"sh", "-c", "xclip -quiet -selection clipboard -i < " + path + " 2>/dev/null"}); });
+    ASSERT_TRUE(owner.waitFor("lost"));
+    ASSERT_TRUE(quorvel::testing::waitUntil(
+        [&] { return reader_->targets(Selection::clipboard, far()).status == Status::ok; }));
+    EXPECT_EQ(readText(1000, far()).status, Status::tooLarge);
+    const XSelectionReader::Data whole = readText(text.size(), far());
+    EXPECT_EQ(whole.status, Status::ok);
+    EXPECT_TRUE(whole.octets == octets(text)) << whole.octets.size() << " octets";
+    owner.kill();
+    OwnerProcess last({"--text", "end"});  // takes the clipboard: xclip ends
+    ASSERT_TRUE(last.waitFor("ready"));
+    xclip.join();
 }
 
 TEST_F(XSelection, AnOwnerThatStopsOrNeverAnswersTimesOut) {
