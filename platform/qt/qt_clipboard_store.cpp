@@ -21,6 +21,10 @@
 #include <iterator>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -84,11 +88,38 @@ int textRank(const QString& type) {
     return static_cast<int>(it - std::begin(textTypes));
 }
 
-// Text of a selection type as it travelled: Latin-1 for STRING, UTF-8 for the others.
+// Widens octets to UTF-16 units of the same values, up to the first that is not ASCII when
+// asciiOnly is set (Latin-1 and ASCII map that way); returns the count widened. Sixteen
+// octets at a time where the processor has SSE2.
+std::size_t widen(const std::uint8_t* in, std::size_t count, char16_t* out, bool asciiOnly) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (asciiOnly && _mm_movemask_epi8(block) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(block, zero));
+    }
+#endif
+    for (; i < count && !(asciiOnly && in[i] >= 0x80); ++i) out[i] = in[i];
+    return i;
+}
+
+// Text of a selection type as it travelled: Latin-1 for STRING, UTF-8 for the others. The
+// text of a paste is mostly ASCII (hexadecimal digits), which is widened as it is; from the
+// first octet that is not ASCII on, UTF-8 goes through Qt's decoder.
 QString decodeText(const QString& type, const Octets& octets) {
-    const auto* data = reinterpret_cast<const char*>(octets.data());
-    const auto size = static_cast<qsizetype>(octets.size());
-    return type == QLatin1String("STRING") ? QString::fromLatin1(data, size) : QString::fromUtf8(data, size);
+    const std::size_t count = octets.size();
+    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
+    const bool latin1 = type == QLatin1String("STRING");
+    const std::size_t ascii = widen(octets.data(), count, reinterpret_cast<char16_t*>(text.data()), !latin1);
+    if (ascii == count) return text;
+    text.truncate(static_cast<qsizetype>(ascii));
+    // A character starts where ASCII ends; its units fit in the room the octets took.
+    text.append(QString::fromUtf8(reinterpret_cast<const char*>(octets.data()) + ascii,
+                                  static_cast<qsizetype>(count - ascii)));
+    return text;
 }
 
 using Selection = QtClipboardStore::Selection;

@@ -24,6 +24,8 @@ constexpr std::size_t keptWindows = 16;
 // The X server's own replies (no other program takes part in them) are waited for at least
 // this long, however little of the deadline is left.
 constexpr std::chrono::seconds serverWait{2};
+// The most room taken ahead for the parts of an incremental transfer.
+constexpr std::size_t maxReservedOctets = std::size_t{256} << 20;
 
 struct FreeReply {
     void operator()(void* p) const { std::free(p); }
@@ -479,8 +481,10 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
                 std::uint32_t lowest = 0;
                 std::memcpy(&lowest, bound.octets.data(), 4);
                 if (lowest > limit) return {Status::tooLarge, {}};
-                data.octets.reserve(lowest);
             }
+            // Room for all the limit allows, so that the parts are not moved as they come: only
+            // the pages written take memory.
+            data.octets.reserve(std::min(limit, maxReservedOctets));
         }
         xcb_flush(connection_);
         const auto cap = start + maxTransferSpans * span;
