@@ -170,6 +170,8 @@ auto waitFor(Work work) -> decltype(work()) {
 QtClipboardStore::QtClipboardStore() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) reader_ = XSelectionReader::connect();
     changed_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
+        // What an opening listed is no longer the clipboard's: it reads nothing more.
+        if (listed_) loseOwner();
         forget();
         if (QGuiApplication::clipboard()->mimeData() != placedData_) placedData_ = nullptr;
     });
@@ -179,12 +181,23 @@ QtClipboardStore::~QtClipboardStore() { QObject::disconnect(changed_); }
 
 bool QtClipboardStore::acquire() {
     forget();
+    open_ = true;
     openingOwner_.reset();
+    listed_ = false;
     ownerLost_ = false;
     return true;
 }
 
-void QtClipboardStore::release() { forget(); }
+void QtClipboardStore::release() {
+    forget();
+    open_ = false;
+    listed_ = false;
+    ownerLost_ = false;
+}
+
+void QtClipboardStore::loseOwner() {
+    if (open_) ownerLost_ = true;
+}
 
 void QtClipboardStore::forget() {
     offers_ = {};
@@ -240,7 +253,7 @@ QtClipboardStore::Listing QtClipboardStore::list(Selection selection) {
         // The clipboard changed while the owner was asked: its answer is of no use.
         if (selection == Selection::clipboard &&
             (forgotten_ != before || targets.status == XSelectionReader::Status::ownerChanged))
-            ownerLost_ = true;
+            loseOwner();
         if (forgotten_ != before || targets.status != XSelectionReader::Status::ok) return {};
         listing.owner = targets.owner;
         listing.remote = true;
@@ -275,13 +288,14 @@ const std::vector<QtClipboardStore::Offer>& QtClipboardStore::offers() {
     // An opening reads from one owner: one listed after another in the same opening gives
     // nothing, as does every listing after one that the owner's change ended.
     if (offers_.remote && openingOwner_.value_or(offers_.owner) != offers_.owner) {
-        ownerLost_ = true;
+        loseOwner();
         offers_ = {};
     } else if (offers_.remote) {
         openingOwner_ = offers_.owner;
     }
     // Nothing offered may be an owner that did not answer yet: asked again next time.
     offersValid_ = !offers_.offers.empty();
+    listed_ = listed_ || offersValid_;
     return offers_.offers;
 }
 
@@ -306,7 +320,7 @@ ClipboardRead QtClipboardStore::fetch(Selection selection, const QString& type, 
     if (data.status == XSelectionReader::Status::ownerChanged) {
         if (selection == Selection::clipboard) {
             forget();
-            ownerLost_ = true;
+            loseOwner();
         }
         return {};
     }

@@ -88,6 +88,8 @@ private:
     bool answeredLocally(Selection selection) const;
     // Drops what was learned of another program's clipboard.
     void forget();
+    // The owner that the current opening reads from has changed: it reads nothing more.
+    void loseOwner();
     Listing list(Selection selection);
     const std::vector<Offer>& offers();
     // The data of a type of another program's selection, read from the owner of the listing.
@@ -104,7 +106,9 @@ private:
     std::uint64_t forgotten_ = 0;  // counts forget(): what a wait learned after one is dropped
     // The owner the current opening listed first, and whether it has changed since: then the
     // opening lists and reads nothing more.
+    bool open_ = false;    // between acquire() and release()
     std::optional<std::uint64_t> openingOwner_;
+    bool listed_ = false;  // the opening listed another program's formats
     bool ownerLost_ = false;
     std::map<std::uint32_t, ClipboardRead> reads_;  // by format; absent: did not come in time
     QMetaObject::Connection changed_;
