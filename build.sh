@@ -13,13 +13,13 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 # nlohmann-json reads the test vector files.
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmp-dev libssl-dev nlohmann-json3-dev"
-# The desktop program: Qt 6 Widgets (whose CMake files need the GL headers), xcb (its clipboard
-# store reads other programs' clipboard itself), Qt's own Japanese texts for the file dialogs
+# The desktop program: Qt 6 Widgets (whose CMake files need the GL headers), xcb with XFixes (its
+# clipboard store reads other programs' clipboard itself and follows its owner), Qt's own Japanese texts for the file dialogs
 # and standard buttons (qt6-translations-l10n; the tests check that they are loaded), the fonts
 # that stand in for the Windows ones, and an X server with tools for running it headless. The
 # end-to-end tests drive it there with xdotool and xclip, look at it with x11-utils and
 # ImageMagick, and check its results with openssl; their runner is a Python script.
-gui="qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n xvfb xauth xdotool xclip fonts-ipafont-gothic
+gui="qt6-base-dev libgl-dev libxcb1-dev libxcb-xfixes0-dev qt6-translations-l10n xvfb xauth xdotool xclip fonts-ipafont-gothic
      fonts-liberation fonts-dejavu-core x11-utils imagemagick openssl python3"
 case "$mode" in
   run) packages="$packages $gui" ;;

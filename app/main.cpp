@@ -9,16 +9,13 @@
 #include "bigint/long_int.h"
 #include "bigint/startup_time.h"
 #include "kit/kit.h"
+#include "platform/clipboard.h"
 #include "qt_clipboard_store.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 
-#include <algorithm>
 #include <exception>
 #include <optional>
-#include <vector>
 #include <memory>
 
 namespace {
@@ -70,24 +67,17 @@ int main(int argc, char** argv) {
         // them; before the first dialog, and kept until the forms are gone.
         const std::unique_ptr<QTranslator> qtTexts = kit::InstallQtTranslations();
         platform::setClipboardStore(std::make_unique<platform::QtClipboardStore>());
-        // Ctrl+V in a field: Qt's clipboard would wait for another program on the GUI thread,
-        // for a stopped one many seconds; the store learns first, within its bounded wait,
-        // whether that program offers text at all.
+        // Ctrl+V in a field takes its text through the same bounded path as the popup menu's
+        // paste: Qt's clipboard would wait for another program on the GUI thread, for a
+        // stopped one many seconds, and read any amount of text whole.
         kit::SetPasteSource([]() -> std::optional<QString> {
-            QClipboard* clipboard = QGuiApplication::clipboard();
-            if (!clipboard->ownsClipboard()) {
-                platform::ClipboardStore& store = platform::clipboardStore();
-                if (!store.acquire()) return std::nullopt;
-                const std::vector<std::uint32_t> formats = store.formats();
-                store.release();
-                if (std::find(formats.begin(), formats.end(), platform::CF_UNICODETEXT) == formats.end()) {
-                    return std::nullopt;
-                }
-            }
-            const QMimeData* mime = clipboard->mimeData();
-            if (mime == nullptr || !mime->hasText()) return std::nullopt;
-            return mime->text();
+            if (!platform::openClipboard(nullptr)) return std::nullopt;
+            std::optional<QString> text = platform::readClipboardText();
+            platform::closeClipboard();
+            return text;
         });
+        // A middle click takes the primary selection's text through the same bounds.
+        kit::SetSelectionPasteSource([] { return platform::readPrimarySelectionText(); });
         kit::SetServices(std::make_unique<kit::QtServices>());
 
         // The forms, in this order; the first is the main window (a top-level window with its

@@ -11,10 +11,11 @@
 #include "CopyStrUnit.h"
 #include "MainUnitGuards.h"
 #include "platform/data_limit.h"
+#include "qt_clipboard_store.h"
 #include "win32/clipboard.h"
 
 #include <bit>
-#include <cstring>
+#include <optional>
 
 using namespace mainunit;
 
@@ -96,14 +97,11 @@ bool TMainForm::PasteValue(kit::RichEdit* field) {
         return !octets.empty() && SetFieldBytes(octets, field, false);
     }
 
-    const quorvel::NOctetString block = ReadFormat(clipboard, platform::CF_UNICODETEXT, false);
-    const std::size_t n = block.size() & ~std::size_t{1};
-    if (n < 2) return false;
-    std::u16string units(n / 2, u'\0');
-    std::memcpy(units.data(), block.data(), n);  // little-endian units, as asserted above
-    // The field takes the text up to its first U+0000 (the terminator, when there is one).
-    if (const std::size_t end = units.find(u'\0'); end != std::u16string::npos) units.resize(end);
-    field->SetSelText(ToQString(units));
+    // The text through the path every paste of text takes, from the owner listed above; the
+    // field takes it up to its first U+0000. Nothing read changes nothing.
+    std::optional<QString> text = platform::readClipboardText();
+    if (!text) return false;
+    field->SetSelText(std::move(*text));
     return true;
 }
 

@@ -11,6 +11,7 @@ Nothing waits a fixed time: every step waits for something to happen on the scre
 clipboard or on disk, within a generous limit.
 
     run_e2e.py --app build/release/app/vantaro --out build/release/e2e [--scenario NAME]...
+               [--owner build/release/tests/x11/vantaro_test_clipboard_owner]
 
 Exit code: 0 when every scenario run passed (skipped ones included), 1 when one failed, 77
 when every scenario asked for was skipped (CTest reads 77 as "skipped").
@@ -28,6 +29,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -1176,6 +1178,145 @@ def scenario_primary_selection(c):
     app.exit()
 
 
+class OwnerTool:
+    """The project's test clipboard owner (--owner), playing an odd or hostile owner of a
+    selection as its options say; its report lines are read as they come."""
+
+    def __init__(self, c, *options):
+        if not c.args.owner:
+            raise Skip("no test clipboard owner given (--owner)")
+        self.process = subprocess.Popen([c.args.owner] + [str(o) for o in options], env=c.x.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        c.x.children.append(self.process)
+        self.lines = []
+        threading.Thread(target=self._read, daemon=True).start()
+        self.wait("ready")
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.decode(errors="replace").strip())
+
+    def wait(self, line):
+        wait_for(lambda: line in self.lines, "the test owner's %r" % line)
+
+    def close(self):
+        """Ends the owner (before the runner's xclip reads the clipboard, which would wait for a
+        silent owner for ever)."""
+        self.process.kill()
+        self.process.wait()
+
+
+def scenario_paste_owners(c):
+    """Pastes from odd and hostile clipboard owners take exactly the text the owner sent and
+    nothing of another owner; a paste that gets nothing, or too much, leaves the field as it was."""
+    app = c.app()
+    app.show_page("Hash / HMAC")
+    box = HASH["HashText"]
+    # Right clicks at places where the pointer does not stand yet (a move to where it stands
+    # makes xdotool wait for its own time-out).
+    spots = [(20, 10), (26, 16), (32, 22), (38, 28)]
+    clicks = [0]
+
+    def menu_paste():
+        app.x.key("Escape")
+        dx, dy = spots[clicks[0] % len(spots)]
+        clicks[0] += 1
+        app.click(box, button=3, dx=dx, dy=dy)
+        wait_for(app.x.popup_menus, "the popup menu")
+        app.x.key(MENU_PASTE)
+        wait_for(lambda: not app.x.popup_menus(), "the popup menu to close")
+
+    def field():
+        """The field's text through select all and copy, which run once a paste has ended."""
+        sentinel = c.x.set_clipboard_sentinel()
+        app.x.key("ctrl+a", "ctrl+c")
+        return c.x.wait_clipboard_change(sentinel, "the field's text on the clipboard").decode()
+
+    def expect(what, value):
+        held = field()
+        log("    %s: the field holds %d characters" % (what, len(held)))
+        if held != value:
+            raise Fail("%s: the field holds %r, not %r" % (what, held[:80], value[:80]))
+
+    # Another program copies while the listing of the owner asked for the paste waits: nothing
+    # of either is pasted (the old owner's listing would have fetched the new owner's text).
+    # The right click lists the clipboard twice (to classify it and for the submenu of its
+    # formats); the paste's listing is the third.
+    app.type_into(box, "00ff")
+    owner = OwnerTool(c, "--text", "aaaa", "--targets-delay-from", 3, "--targets-delay-ms", 2000)
+    menu_paste()
+    owner.wait("request TARGETS 3")
+    c.x.offer(b"bbbb")
+    expect("owner changed during the menu's paste", "00ff")
+
+    # An owner that lists text and never sends it: Ctrl+V over a selection leaves both.
+    app.type_into(box, "1234")
+    owner = OwnerTool(c, "--text", "5678", "--never-answer-data")
+    app.x.key("ctrl+a", "ctrl+v")
+    owner.wait("request UTF8_STRING 1")
+    owner.close()
+    expect("text listed and never sent", "1234")
+
+    # Text sent as 16- and 32-bit items is taken octet for octet.
+    for size, text in ((16, "00ff"), (32, "0a0b0c0d")):
+        app.x.key("ctrl+a", "BackSpace")
+        owner = OwnerTool(c, "--format", size, "--text", text)
+        app.x.key("ctrl+v")
+        owner.wait("sent UTF8_STRING")
+        owner.close()
+        expect("text as %d-bit items" % size, text)
+
+    # A larger text from xclip comes incrementally: the menu's paste takes it as Ctrl+V does.
+    digits = ("0123456789abcdef" * (1 << 17)).encode()
+    app.x.key("ctrl+a", "BackSpace")
+    c.x.offer(digits)
+    menu_paste()
+    expect("%d characters by the menu's paste" % len(digits), digits.decode())
+
+    # 192 MiB of digits: refused by Ctrl+V without being read whole; the field keeps its value.
+    path = os.path.join(c.workdir, "huge.txt")
+    previous = c.x.owners.pop("clipboard")
+    previous.kill()
+    previous.wait()
+    with open(path, "wb") as huge:
+        huge.write(b"0123456789abcdef" * (12 << 20))
+    with open(path, "rb") as huge:
+        xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=c.x.env, stdin=huge,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    c.x.children.append(xclip)
+    os.remove(path)
+    # xclip's targets, not this program's (its copy of the field is on the clipboard).
+    wait_for(lambda: xclip.poll() is None and c.x.clipboard("TARGETS") == b"TARGETS\nUTF8_STRING\n",
+             "xclip to own 192 MiB of digits")
+    # The next tab is drawn once the paste has ended (the keys wait for it).
+    before = peak_memory(app.process)
+    algs = app.region(HASH["HashAlgs"]).data
+    started = time.monotonic()
+    app.x.key("ctrl+End", "ctrl+v", "ctrl+Tab")
+    wait_for(lambda: app.region(HASH["HashAlgs"]).data != algs, "the DES / AES page after the paste")
+    log("    192 MiB refused: the next tab drawn after %.2f s, peak memory %d -> %d MiB"
+        % (time.monotonic() - started, before // 1024, peak_memory(app.process) // 1024))
+    app.page = "DES / AES"
+    xclip.kill()
+    xclip.wait()
+    app.show_page("Hash / HMAC")
+    app.click(box, dx=12, dy=40)
+    expect("192 MiB of digits by Ctrl+V", digits.decode())
+
+    # A quarter of a million targets, of one long name and of distinct names: the menu opens,
+    # the text among them is found.
+    for options in (("--repeat-target", "@1024:262144"), ("--extra-targets", 262144, "--text-target-last")):
+        app.x.key("ctrl+a", "BackSpace")
+        OwnerTool(c, "--text", "c0de", *options)
+        started = time.monotonic()
+        menu_paste()
+        log("    %s: menu and paste %.2f s, peak memory %d MiB"
+            % (" ".join(str(o) for o in options), time.monotonic() - started, peak_memory(app.process) // 1024))
+        expect("text among 262,144 targets", "c0de")
+    app.exit()
+
+
 SCENARIOS = [
     ("start", scenario_start),
     ("hash", scenario_hash),
@@ -1188,6 +1329,7 @@ SCENARIOS = [
     ("cancel", scenario_cancel),
     ("clipboard-owners", scenario_clipboard_owners),
     ("primary-selection", scenario_primary_selection),
+    ("paste-owners", scenario_paste_owners),
 ]
 
 
@@ -1198,8 +1340,12 @@ def main():
     parser.add_argument("--scenario", action="append", choices=[n for n, _ in SCENARIOS],
                         help="run only these (default: all)")
     parser.add_argument("--keep", action="store_true", help="keep each scenario's work folder")
+    parser.add_argument("--owner", help="the test clipboard owner (vantaro_test_clipboard_owner), for scenarios "
+                        "that need another program's odd clipboard")
     args = parser.parse_args()
     args.app = os.path.abspath(args.app)
+    if args.owner:
+        args.owner = os.path.abspath(args.owner)
     args.out = os.path.abspath(args.out)
     for tool in ("Xvfb", "xdotool", "xclip", "xwininfo", "xprop", "import", "convert", "openssl", "sha256sum"):
         if shutil.which(tool) is None:

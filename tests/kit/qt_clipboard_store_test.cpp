@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using platform::Octets;
 using platform::QtClipboardStore;
@@ -200,4 +201,38 @@ TEST(QtClipboardStore, TheClipboardFunctionsLeaveForeignSizesUnknownAndReadThemO
     EXPECT_EQ(platform::copyClipboardData(platform::CF_TEXT, 4).status, platform::ClipboardRead::Status::tooLarge);
     platform::closeClipboard();
     platform::setClipboardStore(nullptr);
+}
+
+// The text a paste takes is decoded as it travelled: UTF-8 (its ASCII widened sixteen octets at
+// a time, the rest through Qt's decoder), Latin-1 for STRING; above the limit, or empty, none.
+TEST(QtClipboardStore, PastedTextIsDecodedAsItTravelled) {
+    QtClipboardStore store;
+    const QByteArray ascii = QByteArray("0123456789abcdef ").repeated(61);  // 1037 octets
+    struct Case {
+        const char* label;
+        const char* type;
+        QByteArray octets;
+        std::size_t limit;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"ASCII", "text/plain", ascii, 4096, QString::fromLatin1(ascii)},
+        {"ASCII, then other characters", "text/plain", ascii + "鍵 é" + ascii, 4096,
+         QString::fromLatin1(ascii) + QString::fromUtf16(u"鍵 é") + QString::fromLatin1(ascii)},
+        {"a character cut short", "text/plain", ascii + "\xE9" "00", 4096,
+         QString::fromLatin1(ascii) + QChar(0xFFFD) + QStringLiteral("00")},
+        {"Latin-1", "STRING", ascii + "\xE9\xFF", 4096, QString::fromLatin1(ascii) + QString::fromUtf16(u"éÿ")},
+        {"exactly the limit", "text/plain", ascii, 1037, QString::fromLatin1(ascii)},
+        {"above the limit", "text/plain", ascii, 1036, std::nullopt},
+        {"empty", "text/plain", QByteArray(), 4096, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* mime = new QMimeData;
+        mime->setData(c.type, c.octets);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        ASSERT_TRUE(store.acquire());
+        EXPECT_EQ(store.text(c.limit), c.text);
+        store.release();
+    }
 }
