@@ -236,3 +236,24 @@ TEST(QtClipboardStore, PastedTextIsDecodedAsItTravelled) {
         store.release();
     }
 }
+
+// An opening reads from the clipboard it listed: once another program copies, that opening
+// takes nothing, not even what the new owner offers; the next opening reads afresh.
+TEST(QtClipboardStore, AnOpeningReadsNothingOnceTheClipboardChanged) {
+    QtClipboardStore store;
+    auto* first = new QMimeData;
+    first->setText("aaaa");
+    QGuiApplication::clipboard()->setMimeData(first);
+    ASSERT_TRUE(store.acquire());
+    EXPECT_EQ(store.formats(), std::vector<std::uint32_t>{platform::CF_UNICODETEXT});
+    auto* second = new QMimeData;
+    second->setText("bbbb");
+    QGuiApplication::clipboard()->setMimeData(second);
+    EXPECT_EQ(store.text(64), std::nullopt);
+    EXPECT_TRUE(store.formats().empty());
+    EXPECT_EQ(store.read(platform::CF_UNICODETEXT, 64).status, platform::ClipboardRead::Status::absent);
+    store.release();
+    ASSERT_TRUE(store.acquire());
+    EXPECT_EQ(store.text(64), QStringLiteral("bbbb"));
+    store.release();
+}
