@@ -55,8 +55,8 @@ struct NormalizedField {
 //  3. cuts the text to its first maxDigits characters when maxDigits >= 0;
 //  4. writes the letters 'a'-'f'/'A'-'F' in the given case and lists every other character
 //     as invalid.
-// valid is true when the length was not too short and no character is invalid. Removing one
-// of these pieces never stops another from being removed, so the order of the removals does
+// valid is true when the length was not too short and no character is invalid. Taking out one
+// of these runs never stops another from being removed, so the order of the removals does
 // not matter: the text is the one left when they are done one at a time, in any order, until
 // none is left.
 //

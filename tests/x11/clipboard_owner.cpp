@@ -164,11 +164,11 @@ Options parse(int argc, char** argv) {
         } else if (option == "--extra-targets") {
             o.extraTargets = count(0, maxListed);
         } else if (option == "--repeat-target") {
-            const std::string spec = value();
-            const auto colon = spec.rfind(':');
+            const std::string entry = value();
+            const auto colon = entry.rfind(':');
             if (colon == std::string::npos || colon == 0) throw UsageError("--repeat-target wants NAME:COUNT");
-            o.repeatedTargets.emplace_back(targetName(spec.substr(0, colon)),
-                                           number(option, spec.substr(colon + 1), 0, maxListed));
+            o.repeatedTargets.emplace_back(targetName(entry.substr(0, colon)),
+                                           number(option, entry.substr(colon + 1), 0, maxListed));
         } else if (option == "--text-target-last") {
             o.textTargetLast = true;
         } else if (option == "--targets-format") {
