@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <iterator>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -69,12 +68,17 @@ bool isSelectionProtocolTarget(const QString& type) {
            type == QLatin1String("TIMESTAMP") || type == QLatin1String("SAVE_TARGETS");
 }
 
-// The types of the X11 selection that hold text, best first: UTF-8, then Latin-1.
-const char* const textTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"};
+// The types of the X11 selection that hold text, best first (the reader's text targets): the
+// place of a type among them, their end for any other type.
+std::vector<std::string>::const_iterator findTextType(const QString& type) {
+    const auto& names = XSelectionReader::textTargets();
+    return std::find_if(names.begin(), names.end(),
+                        [&](const std::string& name) { return type == QLatin1String(name.c_str()); });
+}
 
+// A text type, or any other text/plain with a character set.
 bool isTextType(const QString& type) {
-    return std::any_of(std::begin(textTypes), std::end(textTypes), [&](const char* t) { return type == QLatin1String(t); }) ||
-           type.startsWith(QLatin1String("text/plain;"));
+    return findTextType(type) != XSelectionReader::textTargets().end() || type.startsWith(QLatin1String("text/plain;"));
 }
 
 // Other encodings of text that the selection may offer; their text comes through the above.
@@ -83,9 +87,7 @@ bool isOtherTextType(const QString& type) {
 }
 
 int textRank(const QString& type) {
-    const auto it = std::find_if(std::begin(textTypes), std::end(textTypes),
-                                 [&](const char* t) { return type == QLatin1String(t); });
-    return static_cast<int>(it - std::begin(textTypes));
+    return static_cast<int>(findTextType(type) - XSelectionReader::textTargets().begin());
 }
 
 // Widens octets to UTF-16 units of the same values, up to the first that is not ASCII when

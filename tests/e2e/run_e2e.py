@@ -370,6 +370,16 @@ class XSession:
         owner.stdin.close()
         wait_for(lambda: self.clipboard(selection=selection) == data, "the text on the %s selection" % selection)
 
+    def offer_file(self, path, what):
+        """Offers a file's octets as the clipboard's text from an xclip of its own and waits until
+        that xclip owns the clipboard (its targets, not those of the owner before); returns it."""
+        with open(path, "rb") as data:
+            owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env, stdin=data,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.children.append(owner)
+        wait_for(lambda: owner.poll() is None and self.clipboard("TARGETS") == b"TARGETS\nUTF8_STRING\n", what)
+        return owner
+
     def set_clipboard_sentinel(self, selection="clipboard"):
         """Puts a known text on a selection, so that a copy shows as a change."""
         sentinel = b"vantaro-e2e-sentinel-%d" % time.monotonic_ns()
@@ -637,12 +647,7 @@ def scenario_large_paste(c):
     with open(source, "wb") as out:
         out.write(text)
     log("    pasting %d characters" % len(text))
-    with open(source, "rb") as data:
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=c.x.env, stdin=data,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    c.x.children.append(owner)
-    wait_for(lambda: (c.x.run("xclip", "-selection", "clipboard", "-o", "-t", "TARGETS", check=False) or b"")
-             .find(b"UTF8_STRING") >= 0, "the text on the clipboard")
+    owner = c.x.offer_file(source, "the text on the clipboard")
     # SHA-256, the ninth of the eleven algorithms.
     algs = HASH["HashAlgs"]
     before = app.region(algs).data
@@ -1015,12 +1020,7 @@ def scenario_clipboard_owners(c):
     path = os.path.join(c.workdir, "large.txt")
     with open(path, "wb") as large:
         large.write(b"0123456789abcdef" * (300 * 65536))
-    with open(path, "rb") as large:
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=c.x.env, stdin=large,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    c.x.children.append(owner)
-    wait_for(lambda: owner.poll() is None and b"TARGETS" in (c.x.clipboard("TARGETS") or b""),
-             "xclip to own the 300 MiB item")
+    owner = c.x.offer_file(path, "xclip to own the 300 MiB item")
     os.remove(path)
     measure("xclip, 300 MiB item", clicks=3)
     with_large = peak_memory(app.process)
@@ -1276,19 +1276,11 @@ def scenario_paste_owners(c):
 
     # 192 MiB of digits: refused by Ctrl+V without being read whole; the field keeps its value.
     path = os.path.join(c.workdir, "huge.txt")
-    previous = c.x.owners.pop("clipboard")
-    previous.kill()
-    previous.wait()
     with open(path, "wb") as huge:
         huge.write(b"0123456789abcdef" * (12 << 20))
-    with open(path, "rb") as huge:
-        xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=c.x.env, stdin=huge,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    c.x.children.append(xclip)
+    # Not this program's copy of the field, which is on the clipboard until then.
+    xclip = c.x.offer_file(path, "xclip to own 192 MiB of digits")
     os.remove(path)
-    # xclip's targets, not this program's (its copy of the field is on the clipboard).
-    wait_for(lambda: xclip.poll() is None and c.x.clipboard("TARGETS") == b"TARGETS\nUTF8_STRING\n",
-             "xclip to own 192 MiB of digits")
     # The next tab is drawn once the paste has ended (the keys wait for it).
     before = peak_memory(app.process)
     algs = app.region(HASH["HashAlgs"]).data

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
 
@@ -71,6 +72,26 @@ constexpr qsizetype undoCharLimit = qsizetype{1} << 26;
 
 bool IsHighSurrogate(QChar c) { return c.isHighSurrogate(); }
 bool IsLowSurrogate(QChar c) { return c.isLowSurrogate(); }
+
+// The primary selection as a field offers it: the field's selected text, read only when
+// another program asks for it, so that selecting in a long value copies nothing.
+class SelectionOffer : public QMimeData {
+public:
+    explicit SelectionOffer(RichEdit* field) : field_(field) {}
+    bool offeredBy(const RichEdit* field) const { return field_ == field; }
+    QStringList formats() const override { return {plainText()}; }
+    bool hasFormat(const QString& type) const override { return type == plainText(); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (field_.isNull() || type != plainText()) return {};
+        return field_->SelText();
+    }
+
+private:
+    static QString plainText() { return QStringLiteral("text/plain"); }
+    QPointer<RichEdit> field_;
+};
 
 // Ctrl+Y and Ctrl+Shift+Z redo whatever the platform's key scheme lists.
 bool IsRedoKey(const QKeyEvent* event) {
@@ -792,8 +813,13 @@ void RichEdit::OfferSelection() {
     if (anchor_ == caret_) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection()) return;
-    // The whole text is shared, not copied: selecting all of a long field costs nothing.
-    clipboard->setText(SelText(), QClipboard::Selection);
+    // Taken once for every selection this field makes while it holds the primary selection:
+    // the offer reads the selection when asked.
+    if (clipboard->ownsSelection()) {
+        const auto* offer = dynamic_cast<const SelectionOffer*>(clipboard->mimeData(QClipboard::Selection));
+        if (offer != nullptr && offer->offeredBy(this)) return;
+    }
+    clipboard->setMimeData(new SelectionOffer(this), QClipboard::Selection);
 }
 
 void RichEdit::PasteSelectionAt(const QPointF& point) {

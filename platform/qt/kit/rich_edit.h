@@ -13,8 +13,8 @@
 // delete to where those would move. A word is a run of letters and digits (a field's digits
 // are one word); every other character separates words. Where the window system has a
 // primary selection (X11), the text the user selects with the mouse or the keys is offered as
-// it, and a middle click pastes it at the pointer. The caret and the selection's ends never
-// stand between the two halves of a surrogate pair.
+// it (read when another program asks), and a middle click pastes it at the pointer. The caret
+// and the selection's ends never stand between the two halves of a surrogate pair.
 //
 // Long texts: the fields hold up to tens of millions of characters in a fixed-pitch font, so
 // the control lays nothing out. The text is one string; every character takes one cell, a row
