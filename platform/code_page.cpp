@@ -165,18 +165,15 @@ std::u16string ansiToWide(const std::uint8_t* data, std::size_t count)
     return out;
 }
 
-std::string wideToAnsi(std::u16string_view text)
+// Converts one run of UTF-16 units and appends it to out; '?' for what CP932 cannot hold.
+void appendAnsi(Converter& converter, std::u16string_view text, std::string& out)
 {
-    std::string out;
-    Converter converter(ansiCharset, wideCharset);
-    if (!converter.valid()) return out;
     std::string input;
     input.reserve(text.size() * 2);
     for (char16_t c : text) {
         input.push_back(static_cast<char>(c & 0xFF));
         input.push_back(static_cast<char>(c >> 8));
     }
-    out.reserve(text.size() * 2);
     converter.run(
         input.data(), input.size(), [&](const char* octets, std::size_t n) { out.append(octets, n); },
         [&](const char* at, std::size_t left, bool atEnd) {
@@ -190,6 +187,30 @@ std::string wideToAnsi(std::u16string_view text)
             if (left >= 4 && isHighSurrogate(unit(0)) && isLowSurrogate(unit(2))) return std::size_t{4};
             return std::size_t{2};
         });
+}
+
+// Whether text[i] starts a tag character (U+E0000 to U+E007F): the pair DB40 DC00-DC7F.
+bool isTagCharacter(std::u16string_view text, std::size_t i)
+{
+    return text[i] == 0xDB40 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDC7F;
+}
+
+std::string wideToAnsi(std::u16string_view text)
+{
+    std::string out;
+    Converter converter(ansiCharset, wideCharset);
+    if (!converter.valid()) return out;
+    out.reserve(text.size() * 2);
+    // glibc's converter drops the tag characters without a trace; CP932 holds none of them,
+    // so each is written as '?' like any other character it cannot hold.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isTagCharacter(text, i)) continue;
+        appendAnsi(converter, text.substr(run, i - run), out);
+        out.push_back('?');
+        run = ++i + 1;
+    }
+    appendAnsi(converter, text.substr(run), out);
     return out;
 }
 

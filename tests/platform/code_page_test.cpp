@@ -91,6 +91,8 @@ TEST(CodePage, AnsiCodePageReplacesWhatItCannotConvert)
     EXPECT_EQ(platform::wideToMultiByte(CP_ACP, u"a\U0001F600b"), "a?b");
     EXPECT_EQ(platform::wideToMultiByte(CP_ACP, std::u16string(u"a\xDC00" "b")), "a?b");
     EXPECT_EQ(platform::wideToMultiByte(CP_ACP, std::u16string(u"a\xD800")), "a?");
+    // The tag characters, which the system's converter would drop without a trace.
+    EXPECT_EQ(platform::wideToMultiByte(CP_ACP, u"\U000E0001a\U000E000Ab\U000E007F"), "?a?b?");
 }
 
 // Nine characters are written as the octets of a near relative, and read back as that relative
