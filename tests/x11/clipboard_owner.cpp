@@ -19,6 +19,10 @@
 //   --targets-format 8|16|32, --targets-type NAME  the item size (32) and type (ATOM) of the list
 //   --incr CHUNK           answers data always incrementally, in chunks of CHUNK octets
 //   --incr-bound N         the size announced in the INCR property (the true size)
+//   --incr-padding N       the INCR property of a data answer holds N more octets (zeros, whole
+//                          items) after the announced size, appended piece by piece
+//   --whole                answers data in one property however large (never incrementally),
+//                          appended piece by piece where it does not fit in one request
 //   --stop-after-chunks K  sends no more than K chunks of a data transfer, then stays silent
 //   --chunk-delay-ms N     waits N ms before each chunk of a data transfer
 //   --targets-delay-ms N   delays TARGETS answers by N ms ...
@@ -97,6 +101,8 @@ struct Options {
     std::string targetsType = "ATOM";
     std::size_t incrChunk = 0;  // 0: incrementally only what does not fit in one request
     std::optional<std::uint32_t> incrBound;
+    std::uint64_t incrPadding = 0;
+    bool whole = false;
     std::optional<std::uint64_t> stopAfterChunks;
     milliseconds chunkDelay{0};
     milliseconds targetsDelay{0};
@@ -179,6 +185,10 @@ Options parse(int argc, char** argv) {
             o.incrChunk = count(1, std::numeric_limits<std::uint32_t>::max());
         } else if (option == "--incr-bound") {
             o.incrBound = static_cast<std::uint32_t>(count(0, std::numeric_limits<std::uint32_t>::max()));
+        } else if (option == "--incr-padding") {
+            o.incrPadding = count(0, std::uint64_t{1} << 32);
+        } else if (option == "--whole") {
+            o.whole = true;
         } else if (option == "--stop-after-chunks") {
             o.stopAfterChunks = count(0, std::numeric_limits<std::uint64_t>::max());
         } else if (option == "--chunk-delay-ms") {
@@ -202,6 +212,7 @@ Options parse(int argc, char** argv) {
         }
     }
     if (o.text && o.dataFile) throw UsageError("--text and --data-file exclude each other");
+    if (o.whole && o.incrChunk > 0) throw UsageError("--whole and --incr exclude each other");
     return o;
 }
 
@@ -515,7 +526,8 @@ private:
     // Writes length octets of the payload from offset into the requestor's property. Items of
     // 16 or 32 bits need an octet count that is a multiple of 2 or 4: the data's last piece is
     // padded with zero octets to whole items (a copy of that piece alone).
-    void writePiece(const Request& request, const Payload& payload, std::size_t offset, std::size_t length) {
+    void writePiece(const Request& request, const Payload& payload, std::size_t offset, std::size_t length,
+                    std::uint8_t mode = XCB_PROP_MODE_REPLACE) {
         const std::size_t unit = payload.format / 8;
         std::span<const std::uint8_t> piece = payload.octets.subspan(offset, length);
         if (length % unit != 0) {
@@ -523,17 +535,29 @@ private:
             padded_.resize((length + unit - 1) / unit * unit, 0);
             piece = padded_;
         }
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, payload.type,
+        xcb_change_property(connection_, mode, request.requestor, request.property, payload.type,
                             static_cast<std::uint8_t>(payload.format), static_cast<std::uint32_t>(piece.size() / unit),
                             piece.data());
+    }
+
+    // Writes the whole payload into the requestor's property: the first piece replaces what is
+    // there, the others are appended to it.
+    void writeWhole(const Request& request, const Payload& payload) {
+        const std::size_t size = payload.octets.size();
+        std::size_t offset = 0;
+        do {
+            const std::size_t length = std::min(onePiece_, size - offset);
+            writePiece(request, payload, offset, length, offset == 0 ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND);
+            offset += length;
+        } while (offset < size);
     }
 
     void answer(const Request& request, const Payload& payload) {
         const std::size_t unit = payload.format / 8;
         const std::size_t size = payload.octets.size();
         const bool forced = payload.isData && options_.incrChunk > 0;
-        if (!forced && (size + unit - 1) / unit * unit <= onePiece_) {
-            writePiece(request, payload, 0, size);
+        if ((payload.isData && options_.whole) || (!forced && (size + unit - 1) / unit * unit <= onePiece_)) {
+            writeWhole(request, payload);
             notify(request, request.property);
             sent(payload);
             return;
@@ -547,6 +571,16 @@ private:
                                         : static_cast<std::uint32_t>(std::min<std::size_t>(
                                               size, std::numeric_limits<std::uint32_t>::max()));
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, incr_, 32, 1, &bound);
+        if (payload.isData) {
+            const std::uint64_t padding = (options_.incrPadding + 3) / 4 * 4;
+            const std::vector<std::uint8_t> zeros(std::min<std::uint64_t>(padding, onePiece_));
+            for (std::uint64_t left = padding; left > 0;) {
+                const std::size_t length = std::min<std::uint64_t>(left, zeros.size());
+                xcb_change_property(connection_, XCB_PROP_MODE_APPEND, request.requestor, request.property, incr_, 32,
+                                    static_cast<std::uint32_t>(length / 4), zeros.data());
+                left -= length;
+            }
+        }
         notify(request, request.property);
         const std::size_t chunk = forced ? options_.incrChunk : onePiece_;
         transfers_.push_back({request, payload, std::max(unit, chunk / unit * unit)});

@@ -136,6 +136,35 @@ TEST_F(ClipboardOwner, IncrementalTransfersDeliverTheWholeData) {
     }
 }
 
+// Properties longer than one request (Xvfb takes 16 MiB): a whole answer, and an INCR property
+// padded after its size.
+TEST_F(ClipboardOwner, WritesLongPropertiesPieceByPiece) {
+    const std::size_t size = (20 << 20) + 3;
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 + i / 65536);
+    const std::string path = ::testing::TempDir() + "vantaro_owner_whole_" + std::to_string(::getpid()) + ".bin";
+    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    {
+        OwnerProcess owner({"--whole", "--data-file", path});
+        ASSERT_TRUE(owner.waitFor("ready"));
+        SelectionRequestor requestor;
+        const auto answer = requestor.ask("UTF8_STRING");
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->type, "UTF8_STRING");
+        EXPECT_TRUE(answer->octets == octets(data)) << answer->octets.size() << " octets";
+    }
+    std::remove(path.c_str());
+    OwnerProcess owner({"--text", "abc", "--incr", "16", "--incr-padding", std::to_string(size)});
+    ASSERT_TRUE(owner.waitFor("ready"));
+    SelectionRequestor requestor;
+    const auto answer = requestor.ask("UTF8_STRING");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->type, "INCR");
+    std::string expected = item32(3);
+    expected.resize(4 + (size + 3) / 4 * 4, '\0');
+    EXPECT_TRUE(answer->octets == octets(expected)) << answer->octets.size() << " octets";
+}
+
 TEST_F(ClipboardOwner, ListsAQuarterMillionExtraTargets) {
     OwnerProcess owner({"--extra-targets", "262144"});
     ASSERT_TRUE(owner.waitFor("ready"));
