@@ -137,12 +137,14 @@ std::size_t XSelectionReader::draining() {
 
 void XSelectionReader::dropWindow(std::uint32_t window) {
     xcb_destroy_window(connection_, window);
-    abandoned_.erase(std::remove(abandoned_.begin(), abandoned_.end(), window), abandoned_.end());
+    abandoned_.erase(std::remove_if(abandoned_.begin(), abandoned_.end(),
+                                    [&](const Abandoned& kept) { return kept.window == window; }),
+                     abandoned_.end());
 }
 
 void XSelectionReader::drainPart(std::uint32_t window) {
-    drains_.at(window).sizes.push_back(
-        xcb_get_property(connection_, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0).sequence);
+    drainSizes_.emplace_back(
+        xcb_get_property(connection_, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0).sequence, window);
     xcb_delete_property(connection_, window, property_);
     xcb_flush(connection_);
 }
@@ -155,87 +157,126 @@ std::uint32_t XSelectionReader::atom(const std::string& name, bool onlyIfExists)
 }
 
 void XSelectionReader::pump() {
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
-        Event event(raw);
-        const int type = responseType(event.get());
-        if (fixesEvent_ != 0 && type == fixesEvent_) {
-            const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(raw);
-            for (int i = 0; i < 2; ++i)
-                if (notify->selection == selections_[i]) ++changes_[i];
-        } else if (watched_ != 0 &&
-                   ((type == XCB_SELECTION_NOTIFY &&
-                     reinterpret_cast<const xcb_selection_notify_event_t*>(raw)->requestor == watched_) ||
-                    (type == XCB_PROPERTY_NOTIFY &&
-                     reinterpret_cast<const xcb_property_notify_event_t*>(raw)->window == watched_))) {
-            events_.push_back(std::move(event));
-        } else if (type == XCB_PROPERTY_NOTIFY) {
-            const auto* notify = as<xcb_property_notify_event_t>(raw);
-            if (notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE && drains_.count(notify->window))
-                drainPart(notify->window);
-        }
+    for (;;) {
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) handle(Event(raw));
+        takeDrainSizes();
+        // Looking for a reply reads the socket and may bring events along; they are taken here
+        // (without reading again), or they would wait until something else woke the reader.
+        Event queued(xcb_poll_for_queued_event(connection_));
+        if (!queued) return;
+        handle(std::move(queued));
     }
-    // The sizes of drained parts: an empty part ends its transfer. A drain whose owner is no
-    // longer the owner, or that passed the bound, is left (its window stays abandoned).
-    for (auto it = drains_.begin(); it != drains_.end();) {
+}
+
+void XSelectionReader::handle(Event event) {
+    const void* raw = event.get();
+    const int type = responseType(raw);
+    if (fixesEvent_ != 0 && type == fixesEvent_) {
+        const auto* notify = as<xcb_xfixes_selection_notify_event_t>(raw);
+        for (int i = 0; i < 2; ++i)
+            if (notify->selection == selections_[i]) ++changes_[i];
+    } else if (watched_ != 0 &&
+               ((type == XCB_SELECTION_NOTIFY && as<xcb_selection_notify_event_t>(raw)->requestor == watched_) ||
+                (type == XCB_PROPERTY_NOTIFY && as<xcb_property_notify_event_t>(raw)->window == watched_))) {
+        events_.push_back(std::move(event));
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* notify = as<xcb_property_notify_event_t>(raw);
+        if (notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE && drains_.count(notify->window))
+            drainPart(notify->window);
+    } else if (type == XCB_SELECTION_NOTIFY) {
+        // The answer to a request given up before it came. An incremental one is drained from
+        // its start: deleting the property asks for the first part, and its size tells which
+        // kind of answer it was. Nothing more comes after a refusal.
+        const auto* notify = as<xcb_selection_notify_event_t>(raw);
+        const auto kept = std::find_if(abandoned_.begin(), abandoned_.end(),
+                                       [&](const Abandoned& a) { return a.window == notify->requestor; });
+        if (kept == abandoned_.end() || drains_.count(kept->window)) return;
+        if (notify->property != property_) {
+            dropWindow(kept->window);
+            xcb_flush(connection_);
+            return;
+        }
+        drains_.emplace(kept->window, Drain{kept->selection, kept->owner, 0, true});
+        drainPart(kept->window);
+    }
+}
+
+void XSelectionReader::takeDrainSizes() {
+    // A drain whose owner is no longer the owner is left (its window stays abandoned).
+    for (auto it = drains_.begin(); it != drains_.end();)
+        it = changes_[it->second.selection] != it->second.owner ? drains_.erase(it) : std::next(it);
+    bool sent = false;
+    // Replies come in the order asked: when the oldest has not come, none after it has.
+    while (!drainSizes_.empty()) {
+        void* answer = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection_, drainSizes_.front().first, &answer, &error) == 0) break;
+        const std::uint32_t window = drainSizes_.front().second;
+        drainSizes_.pop_front();
+        std::free(error);
+        const Owned<xcb_get_property_reply_t> size(static_cast<xcb_get_property_reply_t*>(answer));
+        const auto it = drains_.find(window);
+        if (!size || it == drains_.end()) continue;  // a failure, or a drain ended or left before
         Drain& drain = it->second;
         bool ended = false;
-        bool left = changes_[drain.selection] != drain.owner;
-        while (!ended && !left && !drain.sizes.empty()) {
-            void* answer = nullptr;
-            xcb_generic_error_t* error = nullptr;
-            if (xcb_poll_for_reply(connection_, drain.sizes.front(), &answer, &error) == 0) break;
-            drain.sizes.pop_front();
-            std::free(error);
-            const Owned<xcb_get_property_reply_t> size(static_cast<xcb_get_property_reply_t*>(answer));
-            if (!size || size->type == XCB_ATOM_NONE) continue;  // nothing there: an old notice
+        if (drain.answer) {
+            // A late answer: a plain one is all there is; an incremental one goes on with parts.
+            drain.answer = false;
+            ended = size->type != incr_;
+        } else {
+            if (size->type == XCB_ATOM_NONE) continue;  // nothing there: an old notice
             ended = size->bytes_after == 0;
             drain.octets += size->bytes_after;
-            left = drain.octets > maxDrainOctets;
         }
-        if (!ended && !left) {
-            ++it;
+        if (ended) {
+            drains_.erase(it);
+            dropWindow(window);
+            sent = true;
+        } else if (drain.octets > maxDrainOctets) {
+            drains_.erase(it);  // given up for good: its window stays abandoned
+        }
+    }
+    if (sent) xcb_flush(connection_);
+}
+
+template <class Ready>
+bool XSelectionReader::await(Ready ready, Clock::time_point deadline) {
+    for (;;) {
+        pump();
+        if (ready()) return true;
+        if (xcb_connection_has_error(connection_) || Clock::now() >= deadline) return false;
+        // ready() may have read the socket (a reply check does): what that brought is taken
+        // before sleeping.
+        if (Event queued{xcb_poll_for_queued_event(connection_)}) {
+            handle(std::move(queued));
             continue;
         }
-        for (unsigned int sequence : drain.sizes) xcb_discard_reply(connection_, sequence);
-        const std::uint32_t window = it->first;
-        it = drains_.erase(it);
-        if (ended) dropWindow(window);
-        xcb_flush(connection_);
+        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&fd, 1, millisecondsLeft(deadline));
     }
 }
 
 XSelectionReader::Event XSelectionReader::next(Clock::time_point deadline) {
-    for (;;) {
-        pump();
-        if (changes_[watchedSelection_] != watchedOwner_) return nullptr;
-        if (!events_.empty()) {
-            Event event = std::move(events_.front());
-            events_.pop_front();
-            return event;
-        }
-        if (xcb_connection_has_error(connection_) || Clock::now() >= deadline) return nullptr;
-        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        ::poll(&fd, 1, millisecondsLeft(deadline));
-    }
+    const auto changed = [&] { return changes_[watchedSelection_] != watchedOwner_; };
+    if (!await([&] { return changed() || !events_.empty(); }, deadline) || changed()) return nullptr;
+    Event event = std::move(events_.front());
+    events_.pop_front();
+    return event;
 }
 
 void* XSelectionReader::reply(unsigned int sequence, Clock::time_point deadline) {
     xcb_flush(connection_);
-    for (;;) {
-        void* answer = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(connection_, sequence, &answer, &error) != 0) {
+    void* answer = nullptr;
+    const bool came = await(
+        [&] {
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(connection_, sequence, &answer, &error) == 0) return false;
             std::free(error);
-            return answer;
-        }
-        if (xcb_connection_has_error(connection_)) return nullptr;
-        if (Clock::now() >= deadline) {
-            xcb_discard_reply(connection_, sequence);
-            return nullptr;
-        }
-        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        ::poll(&fd, 1, millisecondsLeft(deadline));
-    }
+            return true;
+        },
+        deadline);
+    if (!came && !xcb_connection_has_error(connection_)) xcb_discard_reply(connection_, sequence);
+    return answer;
 }
 
 XSelectionReader::Status XSelectionReader::sync(Selection selection, Clock::time_point deadline,
@@ -264,8 +305,20 @@ XSelectionReader::Status XSelectionReader::ownerCheck(Selection selection, Owner
     return changes_[index(selection)] == owner ? Status::ok : Status::ownerChanged;
 }
 
+void XSelectionReader::rememberTextTargets() {
+    for (std::size_t i = 0; i < textAtoms_.size(); ++i)
+        if (textAtoms_[i] != XCB_ATOM_NONE) atomNames_.emplace(textAtoms_[i], textTargets()[i]);
+}
+
 std::vector<std::string> XSelectionReader::names(const std::vector<std::uint32_t>& atoms,
                                                  Clock::time_point deadline) {
+    // The names remembered stay within bounds: past them they are forgotten, and asked again
+    // when they are listed again.
+    if (atomNames_.size() > maxKnownNames || knownNameOctets_ > maxKnownNameOctets) {
+        atomNames_.clear();
+        knownNameOctets_ = 0;
+        rememberTextTargets();
+    }
     // All requests first, then their replies: one round trip for the list.
     std::vector<std::pair<std::uint32_t, unsigned int>> asked;
     for (std::uint32_t a : atoms)
@@ -274,8 +327,9 @@ std::vector<std::string> XSelectionReader::names(const std::vector<std::uint32_t
     for (const auto& [a, sequence] : asked) {
         const Owned<xcb_get_atom_name_reply_t> answer(static_cast<xcb_get_atom_name_reply_t*>(reply(sequence, deadline)));
         if (!answer) continue;  // a bad atom, or no time left (the later replies are discarded too)
-        atomNames_.emplace(a, std::string(xcb_get_atom_name_name(answer.get()),
-                                          static_cast<std::size_t>(xcb_get_atom_name_name_length(answer.get()))));
+        const auto length = static_cast<std::size_t>(xcb_get_atom_name_name_length(answer.get()));
+        atomNames_.emplace(a, std::string(xcb_get_atom_name_name(answer.get()), length));
+        knownNameOctets_ += length;
     }
     std::vector<std::string> result;
     for (std::uint32_t a : atoms)
@@ -303,21 +357,22 @@ XSelectionReader::Targets XSelectionReader::targets(Selection selection, Clock::
     if (list.format != 32) return {};
 
     // Distinct atoms in the owner's order: the known text targets wherever they stand, the
-    // others up to the bound.
-    std::vector<std::uint32_t> atoms(list.octets.size() / 4);
-    std::memcpy(atoms.data(), list.octets.data(), atoms.size() * 4);
+    // others up to the bound. Only the atoms kept need remembering: an atom passed over is
+    // passed over again wherever it is repeated.
     std::unordered_set<std::uint32_t> seen;
     std::vector<std::uint32_t> kept;
     std::size_t others = 0;
-    for (std::uint32_t a : atoms) {
-        if (a == XCB_ATOM_NONE || !seen.insert(a).second) continue;
+    for (std::size_t offset = 0; offset + 4 <= list.octets.size(); offset += 4) {
+        std::uint32_t a = 0;
+        std::memcpy(&a, list.octets.data() + offset, 4);
+        if (a == XCB_ATOM_NONE || seen.count(a) != 0) continue;
         const bool text = std::find(textAtoms_.begin(), textAtoms_.end(), a) != textAtoms_.end();
         if (!text && others == maxNamedTargets) continue;
         if (!text) ++others;
+        seen.insert(a);
         kept.push_back(a);
     }
-    for (std::size_t i = 0; i < textAtoms_.size(); ++i)
-        if (textAtoms_[i] != XCB_ATOM_NONE) atomNames_.emplace(textAtoms_[i], textTargets()[i]);
+    rememberTextTargets();
     return {Status::ok, ownership, names(kept, deadline)};
 }
 
@@ -340,13 +395,9 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
         return std::any_of(drains_.begin(), drains_.end(),
                            [&](const auto& drain) { return drain.second.selection == i && drain.second.owner == owner; });
     };
-    while (busy()) {
-        if (changes_[i] != owner) return {Status::ownerChanged, {}};
-        if (xcb_connection_has_error(connection_) || Clock::now() >= deadline) return {Status::timedOut, {}};
-        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        ::poll(&fd, 1, millisecondsLeft(deadline));
-        pump();
-    }
+    const bool free = await([&] { return changes_[i] != owner || !busy(); }, deadline);
+    if (changes_[i] != owner) return {Status::ownerChanged, {}};
+    if (!free) return {Status::timedOut, {}};
 
     const xcb_window_t window = xcb_generate_id(connection_);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -364,28 +415,29 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
         xcb_window_t window;
         bool& finished;
         bool& parts;
-        Drain drain;
+        int selection;
+        Ownership owner;
         ~Cleanup() {
             reader->watched_ = 0;
             reader->events_.clear();
             if (finished) {
                 xcb_destroy_window(reader->connection_, window);
             } else {
-                reader->abandoned_.push_back(window);
+                reader->abandoned_.push_back({window, selection, owner});
                 if (reader->abandoned_.size() > keptWindows) {
-                    const std::uint32_t oldest = reader->abandoned_.front();
+                    const std::uint32_t oldest = reader->abandoned_.front().window;
                     reader->drains_.erase(oldest);
                     reader->dropWindow(oldest);
                 }
                 if (parts) {
                     // Whatever part stands in the property now goes, and those after it.
-                    reader->drains_.emplace(window, drain);
+                    reader->drains_.emplace(window, Drain{selection, owner});
                     reader->drainPart(window);
                 }
             }
             xcb_flush(reader->connection_);
         }
-    } cleanup{this, window, finished, parts, Drain{i, owner, 0, {}}};
+    } cleanup{this, window, finished, parts, i, owner};
     const auto changed = [&] { return changes_[i] != owner; };
 
     // A server timestamp for the request, as the owner may refuse one older than its
@@ -431,21 +483,33 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
         if (!answer || answer->type == XCB_ATOM_NONE) return std::nullopt;
         return Size{answer->type, answer->bytes_after};
     };
-    // Appends exactly `octets` octets of the property, deleting it when that is all of it;
-    // false when it holds something else than it did when its size was learned.
+    // Appends exactly the first `octets` octets of the property and deletes it; with `whole`,
+    // those must be all it holds. They are fetched a piece at a time, so that a reply never
+    // holds more than a piece beside the octets taken. False when the property holds something
+    // else than it did when its size was learned.
     const auto take = [&](Data& data, std::size_t octets, bool whole) {
-        const auto units = static_cast<std::uint32_t>((octets + 3) / 4);
-        const Owned<xcb_get_property_reply_t> answer(static_cast<xcb_get_property_reply_t*>(
-            reply(xcb_get_property(connection_, whole ? 1 : 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, units)
-                      .sequence,
-                  Clock::now() + std::max<Clock::duration>(span, serverWait))));
-        if (!answer) return false;
-        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(answer.get()));
-        if (length != octets || (whole && answer->bytes_after != 0)) return false;
-        const auto* begin = static_cast<const std::uint8_t*>(xcb_get_property_value(answer.get()));
-        data.octets.insert(data.octets.end(), begin, begin + length);
-        data.type = answer->type;
-        data.format = answer->format;
+        std::size_t offset = 0;
+        do {
+            const std::size_t piece = std::min(octets - offset, maxPieceOctets);
+            const std::size_t after = octets - offset - piece;
+            // The last fetch of a whole property deletes it (the server does when nothing is
+            // left after it).
+            const Owned<xcb_get_property_reply_t> answer(static_cast<xcb_get_property_reply_t*>(
+                reply(xcb_get_property(connection_, whole && after == 0 ? 1 : 0, window, property_,
+                                       XCB_GET_PROPERTY_TYPE_ANY, static_cast<std::uint32_t>(offset / 4),
+                                       static_cast<std::uint32_t>((piece + 3) / 4))
+                          .sequence,
+                      Clock::now() + std::max<Clock::duration>(span, serverWait))));
+            if (!answer) return false;
+            const auto length = static_cast<std::size_t>(xcb_get_property_value_length(answer.get()));
+            if (length != piece || (whole && answer->bytes_after != after)) return false;
+            if (offset > 0 && (answer->type != data.type || answer->format != data.format)) return false;
+            const auto* begin = static_cast<const std::uint8_t*>(xcb_get_property_value(answer.get()));
+            data.octets.insert(data.octets.end(), begin, begin + length);
+            data.type = answer->type;
+            data.format = answer->format;
+            offset += piece;
+        } while (offset < octets);
         if (!whole) xcb_delete_property(connection_, window, property_);
         return true;
     };
@@ -466,14 +530,14 @@ XSelectionReader::Data XSelectionReader::transfer(Selection selection, Ownership
         data.octets.reserve(octets);
         if (!take(data, octets, whole)) return {};
     } else {
-        // Incremental transfer: the INCR property holds a lower bound of the size (some owners
-        // leave it empty); deleting it asks for the first part, deleting each part for the
-        // next, and an empty part ends it. Every new value of the property is looked at,
-        // whichever notice announced it: a notice of a value that was read already finds no
-        // property and is passed over.
+        // Incremental transfer: the INCR property holds a lower bound of the size as its first
+        // item (some owners leave it empty; what follows that item is not read, however long);
+        // deleting it asks for the first part, deleting each part for the next, and an empty
+        // part ends it. Every new value of the property is looked at, whichever notice announced
+        // it: a notice of a value that was read already finds no property and is passed over.
         {
             Data bound;
-            if (!take(bound, size->octets, true)) return {};
+            if (!take(bound, std::min<std::size_t>(size->octets, 4), false)) return {};
             // From here on the owner sends parts: a transfer given up now is drained.
             finished = false;
             parts = true;

@@ -19,8 +19,14 @@
 // An incremental transfer that the reader gives up (too large, or its owner stopped or changed)
 // is drained: each part that still comes is deleted unread, so that the owner finishes it. An
 // owner that serves one transfer at a time (xclip) answers no other request, of this program
-// or any other, until then. A thread of the reader's own drains while no call is under way,
-// and a new request to the same owner waits until its drains have ended.
+// or any other, until then. A request whose answer comes only after the reader gave up is such
+// a transfer too: a late incremental answer is drained from its start, a late plain one is
+// deleted. A thread of the reader's own drains while no call is under way, and a new request
+// to the same owner waits until its drains have ended.
+//
+// Whatever an owner writes, a read holds at most its limit and one piece of a property
+// (maxPieceOctets) at a time: properties are fetched a piece at a time, and of the property
+// that announces an incremental transfer only the first item (the announced size) is read.
 //
 // The reader has its own connection; its calls may come from any thread, one at a time.
 #pragma once
@@ -33,6 +39,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -76,6 +83,12 @@ public:
     static constexpr int maxTransferSpans = 10;
     // A drained transfer is given up for good past this many octets.
     static constexpr std::uint64_t maxDrainOctets = std::uint64_t{1} << 30;
+    // The most octets of a property one fetch takes; a longer property is read in such pieces.
+    static constexpr std::size_t maxPieceOctets = std::size_t{1} << 20;
+    // The names of atoms are remembered up to about this many, and this many octets of them;
+    // past either the remembered ones are forgotten.
+    static constexpr std::size_t maxKnownNames = 4096;
+    static constexpr std::size_t maxKnownNameOctets = std::size_t{1} << 20;
 
     // A reader on the display named in DISPLAY; null when it cannot be reached.
     static std::unique_ptr<XSelectionReader> connect();
@@ -104,11 +117,24 @@ private:
     XSelectionReader(xcb_connection_t* connection, std::uint32_t root);
     static int index(Selection selection) { return selection == Selection::clipboard ? 0 : 1; }
     std::uint32_t atom(const std::string& name, bool onlyIfExists);
-    // Takes every queued event: owner changes are counted, events of the request window kept,
-    // the parts of drained transfers deleted.
+    struct Free {
+        void operator()(void* p) const;
+    };
+    using Event = std::unique_ptr<void, Free>;  // an xcb event
+    // Takes every event and drained part's size that has come, and returns only when xcb holds
+    // none of them any more: nothing already read waits for the socket to wake somebody.
     void pump();
+    // One event: owner changes are counted, events of the request window kept, the parts of
+    // drained transfers deleted, late answers to abandoned requests drained or deleted.
+    void handle(Event event);
+    // The sizes of drained parts that have come, oldest first: an empty part ends its transfer.
+    void takeDrainSizes();
     // Deletes what a drained transfer's window holds now, learning its size first.
     void drainPart(std::uint32_t window);
+    // The one wait of the reader: pumps until ready() holds (true), or the deadline passes or the
+    // connection breaks (false). It sleeps on the socket only when xcb holds nothing unread.
+    template <class Ready>
+    bool await(Ready ready, Clock::time_point deadline);
     // The background thread: drains while no call is under way.
     void pumpWhileIdle();
     // A round trip that brings the owner-change count up to the server's present, and tells the
@@ -118,14 +144,12 @@ private:
     // ok while the selection's owner is still the one of `owner`, else ownerChanged (or the
     // failure of the round trip).
     Status ownerCheck(Selection selection, Ownership owner, Clock::time_point deadline);
-    // The names of atoms, each asked once and remembered.
+    // The names of atoms, each asked once and remembered within bounds.
     std::vector<std::string> names(const std::vector<std::uint32_t>& atoms, Clock::time_point deadline);
+    // The text targets' names, known without asking.
+    void rememberTextTargets();
 
     struct Call;
-    struct Free {
-        void operator()(void* p) const;
-    };
-    using Event = std::unique_ptr<void, Free>;  // an xcb event
     // The next event of the request window, waiting until the deadline; null when none came,
     // the selection's owner changed or the connection broke.
     Event next(Clock::time_point deadline);
@@ -150,16 +174,26 @@ private:
     int watchedSelection_ = 0;               // its selection
     Ownership watchedOwner_ = 0;             // and the owner it was made of
     std::deque<Event> events_;               // its events, oldest first
-    std::deque<std::uint32_t> abandoned_;    // requestor windows of unanswered requests
+    // The requestor window of a request given up before its end, and whom it asked.
+    struct Abandoned {
+        std::uint32_t window;
+        int selection;
+        Ownership owner;
+    };
+    std::deque<Abandoned> abandoned_;        // oldest first
     std::unordered_map<std::uint32_t, std::string> atomNames_;
+    std::size_t knownNameOctets_ = 0;        // the octets of the names in atomNames_
     // A given-up incremental transfer whose parts are deleted as they come, by window.
     struct Drain {
         int selection;
         Ownership owner;
-        std::uint64_t octets = 0;          // deleted so far
-        std::deque<unsigned int> sizes;    // the size replies of parts asked for
+        std::uint64_t octets = 0;  // deleted so far
+        bool answer = false;       // a late answer: the first size is of the answer itself
     };
     std::unordered_map<std::uint32_t, Drain> drains_;
+    // The size requests of drained parts in the order asked (sequence, window): their replies
+    // come in that order.
+    std::deque<std::pair<unsigned int, std::uint32_t>> drainSizes_;
     // Destroys an abandoned window and forgets it.
     void dropWindow(std::uint32_t window);
 

@@ -1,18 +1,24 @@
 // Our X11 selection reader against live owners on an Xvfb of the test's own: it takes exactly
 // the octets each answer holds (8-, 16- and 32-bit items, incremental parts), refuses what
-// passes the limit without reading it whole, names a bounded number of targets whatever the
-// owner lists, and never takes one owner's answer as another's. Without Xvfb the tests skip.
+// passes the limit without reading it whole or holding more than the limit, drains the
+// transfers it gave up (also those answered late) to their end, names a bounded number of
+// targets whatever the owner lists, and never takes one owner's answer as another's. Without
+// Xvfb the tests skip.
 #include "x_selection.h"
 #include "x_test_display.h"
 
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -20,6 +26,44 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// While set, every xcb_poll_for_reply of this program first waits (a while at most) until the
+// connection's socket holds the notice of a property's new value (an owner's next part), so
+// that the read that fetches a reply brings that notice into xcb's queue too: a reader that
+// looks only at the socket before it sleeps then sleeps with the part unseen.
+std::atomic<bool> replyReadsBringEvents{false};
+
+// Whether the octets waiting on the socket hold a notice of a new property value. X messages
+// are 32 octets, replies (type 1) longer by the length they give.
+bool newValueWaiting(int fd) {
+    static thread_local std::uint8_t buffer[1 << 16];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+    for (ssize_t at = 0; at + 32 <= n;) {
+        const int type = buffer[at] & 0x7F;
+        if (type == XCB_PROPERTY_NOTIFY && buffer[at + 16] == XCB_PROPERTY_NEW_VALUE) return true;
+        std::uint32_t length = 0;
+        if (type == 1) std::memcpy(&length, buffer + at + 4, 4);
+        at += 32 + 4 * static_cast<ssize_t>(length);
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int xcb_poll_for_reply(xcb_connection_t* c, unsigned int request, void** reply,
+                                  xcb_generic_error_t** error) {
+    using Poll = int (*)(xcb_connection_t*, unsigned int, void**, xcb_generic_error_t**);
+    static const auto real = reinterpret_cast<Poll>(::dlsym(RTLD_NEXT, "xcb_poll_for_reply"));
+    if (replyReadsBringEvents) {
+        // A notice that never comes (after the last part) only ends the wait.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!newValueWaiting(xcb_get_file_descriptor(c)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    return real(c, request, reply, error);
+}
 
 using platform::XSelectionReader;
 using x11_test::OwnerProcess;
@@ -49,6 +93,26 @@ std::string pattern(std::size_t size) {
 XSelectionReader::Clock::time_point far() { return XSelectionReader::Clock::now() + x11_test::generousWaitLimit; }
 XSelectionReader::Clock::time_point near() { return XSelectionReader::Clock::now() + std::chrono::milliseconds(300); }
 
+// The process's resident memory in KiB, now ("VmRSS") or at its peak ("VmHWM").
+std::size_t residentKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stoul(line.substr(field.size() + 1));
+    return 0;
+}
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool addressSanitizer = true;  // it keeps freed memory aside a while: peaks tell little
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+// Counts the peak anew from the present; false where the system does not let it.
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5" << std::flush;
+    return clear.good() && residentKiB("VmHWM") != 0;
+}
+
 class XSelection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,6 +138,12 @@ protected:
 
     XSelectionReader::Targets targets(Selection selection = Selection::clipboard) {
         return reader_->targets(selection, far());
+    }
+    // The owner of a listing of the clipboard, which must succeed.
+    XSelectionReader::Ownership listedOwner() {
+        const XSelectionReader::Targets listed = targets();
+        EXPECT_EQ(listed.status, Status::ok);
+        return listed.owner;
     }
     // The text target of the current owner, read under the limit.
     XSelectionReader::Data readText(std::size_t limit, XSelectionReader::Clock::time_point deadline,
@@ -184,6 +254,49 @@ TEST_F(XSelection, ARefusedIncrementalTransferIsDrained) {
     xclip.join();
 }
 
+// Whatever the owner writes, a read holds its limit and a piece of a property at most: of an
+// INCR property only the announced size is read, however long the owner made it, and a long
+// property is fetched a piece at a time.
+TEST_F(XSelection, AReadHoldsNoMoreThanItsLimitAndAPiece) {
+    const std::string whole = pattern(48 << 20);
+    const std::string wholePath = file(whole);
+    const std::string padding = std::to_string(64 << 20);
+    struct Case {
+        const char* label;
+        std::vector<std::string> options;
+        std::size_t limit;
+        Status status;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"a 64 MiB INCR property announcing 3 octets",
+         {"--text", "abc", "--incr", "4096", "--incr-bound", "3", "--incr-padding", padding}, 1 << 20, Status::ok,
+         "abc"},
+        {"a 64 MiB INCR property announcing more than the limit",
+         {"--text", "abc", "--incr", "4096", "--incr-bound", "2000000", "--incr-padding", padding}, 1 << 20,
+         Status::tooLarge, ""},
+        {"48 MiB in one property, read at the limit", {"--whole", "--data-file", wholePath}, whole.size(), Status::ok,
+         whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OwnerProcess owner(c.options);
+        ASSERT_TRUE(owner.waitFor("ready"));
+        const XSelectionReader::Ownership listed = listedOwner();
+        const bool measured = !addressSanitizer && resetPeakMemory();
+        const std::size_t before = residentKiB("VmRSS");
+        const XSelectionReader::Data read = reader_->read(Selection::clipboard, "UTF8_STRING", listed, c.limit, far());
+        const std::size_t peak = residentKiB("VmHWM");
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_TRUE(read.octets == octets(c.data)) << read.octets.size() << " octets";
+        const std::size_t slackKiB = 8 << 10;
+        if (measured) {
+            EXPECT_LE(peak - before, (c.limit + XSelectionReader::maxPieceOctets) / 1024 + slackKiB)
+                << "the read raised the peak by " << (peak - before) / 1024 << " MiB";
+        }
+    }
+}
+
 TEST_F(XSelection, AnOwnerThatStopsOrNeverAnswersTimesOut) {
     const std::string path = file(pattern(100'000));
     struct Case {
@@ -206,6 +319,65 @@ TEST_F(XSelection, AnOwnerThatStopsOrNeverAnswersTimesOut) {
     OwnerProcess next({"--text", "after"});
     ASSERT_TRUE(next.waitFor("ready"));
     EXPECT_EQ(readText(64, far()).octets, octets("after"));
+}
+
+// An answer that comes only after the read gave up (its owner was stopped meanwhile) is a
+// transfer given up too: an incremental one is drained to its end, a plain one deleted, and
+// the owner serves the next read.
+TEST_F(XSelection, AnAnswerAfterTheDeadlineIsDrained) {
+    const std::string data = pattern(100'000);
+    const std::string path = file(data);
+    struct Case {
+        const char* label;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"incremental", {"--incr", "4096", "--data-file", path}},
+        {"plain", {"--data-file", path}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OwnerProcess owner(c.options);
+        ASSERT_TRUE(owner.waitFor("ready"));
+        const XSelectionReader::Ownership listed = listedOwner();
+        // The request has to reach the owner before the read gives up. A listing asked after the
+        // read reaches the owner after it, so the owner's lines tell whether it did; a later try
+        // waits longer.
+        bool late = false;
+        int listings = 1;
+        for (const auto wait : {std::chrono::seconds(1), std::chrono::seconds(10)}) {
+            owner.stop();
+            EXPECT_EQ(reader_->read(Selection::clipboard, "UTF8_STRING", listed, data.size(),
+                                    XSelectionReader::Clock::now() + wait)
+                          .status,
+                      Status::timedOut);
+            owner.resume();
+            ASSERT_EQ(targets().status, Status::ok);
+            ASSERT_TRUE(owner.waitFor("request TARGETS " + std::to_string(++listings)));
+            const auto lines = owner.lines();
+            late = std::find(lines.begin(), lines.end(), "request UTF8_STRING 1") != lines.end();
+            if (late) break;
+        }
+        ASSERT_TRUE(late) << "no request reached the owner before the read gave up";
+        EXPECT_TRUE(owner.waitFor("sent UTF8_STRING")) << "the late answer was not taken to its end";
+        EXPECT_TRUE(quorvel::testing::waitUntil([&] { return reader_->draining() == 0; }));
+        EXPECT_TRUE(readText(data.size(), far()).octets == octets(data));
+    }
+}
+
+// A drained transfer goes on when each reply the reader waits for comes together with the
+// owner's next part: the events read with a reply are not left until something else comes.
+TEST_F(XSelection, ADrainGoesOnWhenEventsComeWithReplies) {
+    const std::string data = pattern(100'000);
+    OwnerProcess owner({"--incr", "4096", "--data-file", file(data)});
+    ASSERT_TRUE(owner.waitFor("ready"));
+    EXPECT_EQ(readText(1000, far()).status, Status::tooLarge);
+    replyReadsBringEvents = true;
+    const bool ended = owner.waitFor("sent UTF8_STRING");
+    replyReadsBringEvents = false;
+    EXPECT_TRUE(ended) << "the drain stopped at " << owner.lines().back();
+    EXPECT_TRUE(quorvel::testing::waitUntil([&] { return reader_->draining() == 0; }));
+    EXPECT_TRUE(readText(data.size(), far()).octets == octets(data));
 }
 
 TEST_F(XSelection, RefusalsAndAbsences) {
