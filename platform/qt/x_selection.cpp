@@ -135,6 +135,11 @@ std::size_t XSelectionReader::draining() {
     return drains_.size();
 }
 
+std::size_t XSelectionReader::rememberedNameOctets() {
+    std::lock_guard lock(mutex_);
+    return knownNameOctets_;
+}
+
 void XSelectionReader::dropWindow(std::uint32_t window) {
     xcb_destroy_window(connection_, window);
     abandoned_.erase(std::remove_if(abandoned_.begin(), abandoned_.end(),

@@ -108,10 +108,11 @@ public:
     Data read(Selection selection, const std::string& target, Ownership owner, std::size_t limit,
               Clock::time_point deadline);
 
-    // The number of owner changes seen so far, and the incremental transfers still draining
-    // (for tests).
+    // The number of owner changes seen so far, the incremental transfers still draining, and
+    // the octets of the atom names remembered (for tests).
     Ownership ownership(Selection selection);
     std::size_t draining();
+    std::size_t rememberedNameOctets();
 
 private:
     XSelectionReader(xcb_connection_t* connection, std::uint32_t root);

@@ -424,6 +424,30 @@ TEST_F(XSelection, TargetListsAreNamedWithinBounds) {
     }
 }
 
+// The names of the targets listed are remembered within bounds, however many distinct ones
+// owners list one after the other.
+TEST_F(XSelection, RememberedTargetNamesStayWithinBounds) {
+    // Each owner lists as many targets as are named, each a name of its own of about 4 KiB
+    // ("@L": a generated name of L characters).
+    const std::size_t listing = XSelectionReader::maxNamedTargets * 6000;
+    std::size_t length = 4096;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::string> options;
+        for (std::size_t n = 0; n < XSelectionReader::maxNamedTargets; ++n) {
+            options.emplace_back("--repeat-target");
+            options.push_back('@' + std::to_string(length++));
+            options.back() += ":1";
+        }
+        OwnerProcess owner(options);
+        ASSERT_TRUE(owner.waitFor("ready"));
+        const XSelectionReader::Targets listed = targets();
+        ASSERT_EQ(listed.status, Status::ok);
+        EXPECT_EQ(listed.names.size(), XSelectionReader::maxNamedTargets + 1);
+        EXPECT_LE(reader_->rememberedNameOctets(), XSelectionReader::maxKnownNameOctets + listing);
+    }
+}
+
 TEST_F(XSelection, PrimarySelection) {
     OwnerProcess owner({"--selection", "PRIMARY", "--text", "0a0b"});
     ASSERT_TRUE(owner.waitFor("ready"));
