@@ -77,6 +77,7 @@ XSelectionReader::XSelectionReader(xcb_connection_t* connection, std::uint32_t r
     incr_ = atom("INCR", false);
     property_ = atom("VANTARO_SELECTION", false);
     for (const std::string& name : textTargets()) textAtoms_.push_back(atom(name, false));
+    rememberTextTargets();
 
     // Owner changes of both selections come as XFixes events; the version must be asked for
     // before the extension's other requests.
@@ -377,7 +378,6 @@ XSelectionReader::Targets XSelectionReader::targets(Selection selection, Clock::
         seen.insert(a);
         kept.push_back(a);
     }
-    rememberTextTargets();
     return {Status::ok, ownership, names(kept, deadline)};
 }
 

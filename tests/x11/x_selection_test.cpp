@@ -148,9 +148,7 @@ protected:
     // The text target of the current owner, read under the limit.
     XSelectionReader::Data readText(std::size_t limit, XSelectionReader::Clock::time_point deadline,
                                     const std::string& target = "UTF8_STRING") {
-        const XSelectionReader::Targets listed = targets();
-        EXPECT_EQ(listed.status, Status::ok);
-        return reader_->read(Selection::clipboard, target, listed.owner, limit, deadline);
+        return reader_->read(Selection::clipboard, target, listedOwner(), limit, deadline);
     }
 
     std::optional<XTestDisplay> display_;
